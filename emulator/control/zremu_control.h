@@ -1,0 +1,50 @@
+/* Control interface of the virtual tester, for tests and tools (never used by
+ * the extension library): reset, tester identity, fault injection, the call
+ * journal and handle creation. Other control headers in this folder set up
+ * the modelled device under test and scripted analysis results. */
+#ifndef ZREMU_CONTROL_H
+#define ZREMU_CONTROL_H
+
+#include "zrapi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Puts the whole virtual tester back to its state at load: extension API not
+ * initialised, faults, journal, DUT, generator, captures and scripts cleared,
+ * tester type 1. */
+ZRAPI_API void ZREMU_Reset(void);
+/* Tester type that ZREXT_MpsInitialize reports (1 = ZR6050). */
+ZRAPI_API void ZREMU_SetTesterType(int testerType);
+
+/* Arms a failure of the named operation ("ZREXT_MpsFinishCapture",
+ * "SetTxRx", "Analyze", "LoadSignalFile", "Save", "HT40GetSideBandFrequency",
+ * "TIMER_CreateTimer", ...): its next call (everyCall 0) or every call
+ * (everyCall 1) returns code with text as the error text: into the handle's
+ * errorText for instrument API operations, into ZREXT_GetLastErr for
+ * extension API operations. A later arming of the same name replaces it. */
+ZRAPI_API void ZREMU_InjectFault(const char* operation, int code, const char* text, int everyCall);
+ZRAPI_API void ZREMU_ClearFaults(void);
+
+/* Journal of calls into link/ operations, oldest first. Arguments are
+ * "name=value" pairs separated by "; ", arrays as [a,b,c], numbers as %g,
+ * texts as they are. */
+ZRAPI_API int ZREMU_JournalSize(void);
+ZRAPI_API const char* ZREMU_JournalOperation(int index);
+ZRAPI_API const char* ZREMU_JournalArguments(int index);
+/* Number of journalled calls of the operation. */
+ZRAPI_API int ZREMU_JournalCount(const char* operation);
+/* Arguments of the last journalled call of the operation, or null. */
+ZRAPI_API const char* ZREMU_JournalLast(const char* operation);
+ZRAPI_API void ZREMU_ClearJournal(void);
+
+/* A new handle connected to the virtual tester, and its release. */
+ZRAPI_API zrapiHndl* ZREMU_CreateHandle(void);
+ZRAPI_API void ZREMU_DestroyHandle(zrapiHndl* hndl);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

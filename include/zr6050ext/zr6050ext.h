@@ -1,0 +1,231 @@
+/* zr6050ext: extension library for the ZR6050 wireless tester.
+ *
+ * Flat C interface. Every ZR6050EXT_ function returns an int error code:
+ * 0 on success; on failure the code and a message (ZR6050EXT_GetLastErr)
+ * describe the first failure of the call:
+ *   1  null pointer, no memory, a result object of the wrong kind, or a call
+ *      that needs the instrument before a successful ZR6050EXT_Init
+ *   9  no capture data            11 no result for a name or index
+ *   12 invalid argument           14 waveform files not generated
+ *   15 tester is not a ZR6050     16 generator not on an RF port
+ *   17 spectral flatness failed   19 data rate differs between packets
+ *   20 capture time over the capture memory
+ *   22 user-defined mask break points out of order
+ *   1000 + n instrument API code n, 2000 + n extension API code n,
+ *   3000 + n waveform generator code n.
+ * The library keeps one process-wide state and takes no locks: call it from
+ * one thread at a time.
+ *
+ * Caller-side choices of this implementation:
+ * - Exports that use the instrument (captures, analyses, playback, the PER
+ *   sweep, the capture time-out) refuse to run before a successful
+ *   ZR6050EXT_Init, or after ZR6050EXT_Terminate, with code 1 and
+ *   "Error: The library is not initialised. Call ZR6050EXT_Init with a
+ *   connected handle first\n".
+ * - ZR6050EXT_GetVersion refuses a bufferSize below 1 with code 12; a buffer
+ *   too small for the whole text gets the text truncated, always terminated.
+ */
+#ifndef ZR6050EXT_H
+#define ZR6050EXT_H
+
+#if defined(ZR6050EXT_STATIC)
+#define ZR6050EXT_API
+#elif defined(_WIN32)
+#if defined(ZR6050EXT_BUILDING)
+#define ZR6050EXT_API __declspec(dllexport)
+#else
+#define ZR6050EXT_API __declspec(dllimport)
+#endif
+#else
+#define ZR6050EXT_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+class zrapiHndl;
+class zrapiCapture;
+extern "C" {
+#else
+/* The instrument handle and a capture are objects of the instrument API;
+ * C callers hold them through these opaque types. */
+typedef struct zrapiHndl zrapiHndl;
+typedef struct zrapiCapture zrapiCapture;
+#endif
+
+/* One-byte flag: 0 false, anything else true. */
+typedef unsigned char ZR6050EXT_FLAG;
+
+/* Analysis types (AnalysisEnum). */
+enum {
+  ANALYSIS_11AG = 1,
+  ANALYSIS_11N = 2,
+  ANALYSIS_11B = 3,
+  ANALYSIS_FFT = 4,
+  ANALYSIS_POWER = 5,
+  ANALYSIS_POWER_LTS = 6,
+  ANALYSIS_POWER_RAMP_11B = 7,
+  ANALYSIS_BLUETOOTH = 8,
+  ANALYSIS_MASK = 9,
+  ANALYSIS_SPECTRAL_11AG = 10,
+  ANALYSIS_SPECTRAL_11N_20M = 11,
+  ANALYSIS_SPECTRAL_11N_40M = 12,
+  ANALYSIS_SPECTRAL_11N_AUTO = 13
+};
+
+/* Kinds of multi-analysis entries (MULTI_ANALYSIS_TYPE). */
+enum { EVM = 0, MASK_20M = 1, MASK_40M = 2, POWER = 3, POWER_RAMP = 4, POWER_LTS = 5, SPECTRUM = 6 };
+
+/* Spectrum mask types. */
+enum {
+  MASK_11B = 0,
+  MASK_11AG = 1,
+  MASK_11N_20M = 2,
+  MASK_11N_40M = 3,
+  MASK_USER_20M = 4,
+  MASK_USER_40M = 5
+};
+
+/* Exported packet count of the last plain multi-packet capture. */
+extern ZR6050EXT_API int g_captureCnt;
+
+/* ---- Library frame ---- */
+ZR6050EXT_API int ZR6050EXT_Init(zrapiHndl* hndl);
+ZR6050EXT_API int ZR6050EXT_Terminate(void);
+ZR6050EXT_API const char* ZR6050EXT_GetLastErr(void);
+ZR6050EXT_API int ZR6050EXT_GetVersion(char* buffer, int bufferSize);
+ZR6050EXT_API int ZR6050EXT_StartZR6050ExtTimer(void);
+ZR6050EXT_API int ZR6050EXT_StopZR6050ExtTimer(void);
+ZR6050EXT_API int ZR6050EXT_ReportTimerDurations(void);
+ZR6050EXT_API int ZR6050EXT_SeqCacheClear(void);
+/* timeOut: seconds, the analyser's trigger time-out. */
+ZR6050EXT_API int ZR6050EXT_SetCaptureTimeOut(double timeOut);
+/* enable: 1 the analyser records what the generator plays, 0 off. */
+ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
+
+/* ---- Multi-packet capture ---- */
+ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureWType(int dataRate, double freqMHz,
+                                                      double rmsPowerLevel, int captureTime,
+                                                      int skipPktCnt, int captureCount, int rfPort,
+                                                      double triggerLevel, int captureType);
+ZR6050EXT_API int ZR6050EXT_InitiateMultiCapture(int dataRate, double freqMHz, double rmsPowerLevel,
+                                                 int captureTime, int skipPktCnt, int captureCount,
+                                                 int rfPort, double triggerLevel);
+ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureHT40(int dataRate, double freqMHz,
+                                                     double rmsPowerLevel, int captureTime,
+                                                     int skipPktCnt, int captureCount, int rfPort,
+                                                     double triggerLevel);
+ZR6050EXT_API int ZR6050EXT_FinishMultiCapture(void);
+ZR6050EXT_API int ZR6050EXT_GetSpecificCapture(int captureIndex, zrapiCapture* dataOnSpecificSegment,
+                                               ZR6050EXT_FLAG* isHT40Capture);
+ZR6050EXT_API int ZR6050EXT_SaveCapture(const char* fileName, int captureIndex);
+
+/* ---- Receiver PER and generator playback ---- */
+ZR6050EXT_API int ZR6050EXT_RxPer(int waveformIndex, double freqMHz, double powerLevelStartdBm,
+                                  double powerLevelStopdBm, double stepdB, int packetCount,
+                                  int vsgPort, double vsaPowerLevel, double perSetting);
+ZR6050EXT_API int ZR6050EXT_GetRxPerResults(double* powerLeveldBm, double* ackRespMaxUs,
+                                            double* ackRespMinUs, double* perPercent,
+                                            int bufferSize, int* numberOfPowerLevels);
+ZR6050EXT_API int ZR6050EXT_GetNumberOfPerPowerLevels(const char* measurementName,
+                                                      int* numberOfPowerLevels);
+ZR6050EXT_API int ZR6050EXT_LoadMultiSegmentWaveFile(const char* modFileName,
+                                                     const char* markerFileName);
+ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentPlay(unsigned int playArg1, int playArg2,
+                                                 double freqMHz, double powerDbm, int vsgPort);
+ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentStop(void);
+ZR6050EXT_API int ZR6050EXT_VsgPlayBluetoothDirtyPacket(double rfFreqMHz, double powerDbm,
+                                                        int vsgPort, const char* waveFileName);
+
+/* ---- Analyses ---- */
+ZR6050EXT_API int ZR6050EXT_Analyze80211ag(int p1, int p2, int p3, int p4, int p5);
+ZR6050EXT_API int ZR6050EXT_Analyze80211b(int p1, int p2, int p3);
+ZR6050EXT_API int ZR6050EXT_Analyze80211nSISO(int p1, int p2, int p3, int p4, int p5, int p6);
+ZR6050EXT_API int ZR6050EXT_Analyze80211nComposite(int p1, int p2, int p3, int p4, int p5, int p6);
+ZR6050EXT_API int ZR6050EXT_AnalyzeFFT(double d1, double d2, int n);
+ZR6050EXT_API int ZR6050EXT_AnalyzeMaskMeasurement(int maskType, double obwFraction);
+ZR6050EXT_API int ZR6050EXT_AnalyzePower(void);
+ZR6050EXT_API int ZR6050EXT_AnalyzePowerLts(void);
+ZR6050EXT_API int ZR6050EXT_AnalyzePowerRamp80211b(void);
+ZR6050EXT_API int ZR6050EXT_AnalyzeBluetooth(double d1, int n);
+ZR6050EXT_API int ZR6050EXT_AnalyzeSpectralMeasurement(int spectralMode);
+ZR6050EXT_API int _ZR6050EXT_AnalyzePowerLts(zrapiCapture* data);
+
+/* ---- Measurement retrieval ---- */
+ZR6050EXT_API int ZR6050EXT_GetNumberOfResultSet(const char* measurementName,
+                                                 int* numberOfResultSet);
+ZR6050EXT_API int ZR6050EXT_GetNumberOfMeasurementElements(const char* measurementName,
+                                                           int indexResult, int* numberOfElements);
+ZR6050EXT_API int ZR6050EXT_GetStringMeasurement(const char* measurementName, char* result,
+                                                 int bufferSize, int indexResult);
+ZR6050EXT_API int ZR6050EXT_GetIntMeasurement(const char* measurementName, int* result,
+                                              int indexResult);
+ZR6050EXT_API int ZR6050EXT_GetVectorMeasurement(const char* measurementName, double* values,
+                                                 int bufferLength, int* dataSize, int indexResult);
+ZR6050EXT_API int ZR6050EXT_GetComplexVectorMeasurement(const char* measurementName,
+                                                        double* bufferReal, double* bufferImag,
+                                                        int bufferLength, int* dataSize,
+                                                        int indexResult);
+ZR6050EXT_API int ZR6050EXT_GetDoubleMeasurements(const char* measurementName, double* average,
+                                                  double* minimum, double* maximum);
+
+/* ---- Multi-analysis capture ---- */
+ZR6050EXT_API int ZR6050EXT_NewMultiAnalysisCapture(int dataRate, double freqMHz,
+                                                    double rmsPowerLevel, int skipPktCnt,
+                                                    int rfPort, double triggerLevel);
+ZR6050EXT_API int ZR6050EXT_AddMultiAnalysisCapture(int analysisType, int captureTime,
+                                                    int captureCount);
+ZR6050EXT_API int ZR6050EXT_InitiateMultiAnalysisCapture(void);
+ZR6050EXT_API int ZR6050EXT_FinishMultiAnalysisCapture(void);
+ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
+
+/* ---- Spectrum verification ---- */
+ZR6050EXT_API int ZR6050EXT_AddUserDefinedUpperSegmentsMask(
+    ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
+    double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);
+ZR6050EXT_API int ZR6050EXT_AddUserDefinedLowerSegmentsMask(
+    ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
+    double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);
+ZR6050EXT_API int ZR6050EXT_VerifyPowerMaskByData(const double* freqHz, const double* powerDbm,
+                                                  int count, int maskType, double centerFreqHz,
+                                                  double obwFraction, double* violationPercent,
+                                                  double* obwMHz, ZR6050EXT_FLAG* maskPass,
+                                                  double* obwStartMHz, double* obwStopMHz);
+ZR6050EXT_API int ZR6050EXT_VerifyPowerMask(const char* freqName, const char* powerName,
+                                            int maskType, double centerFreqHz, double obwFraction,
+                                            int resultIndex, double* violationPercent,
+                                            double* obwMHz, ZR6050EXT_FLAG* maskPass,
+                                            double* obwStartMHz, double* obwStopMHz);
+ZR6050EXT_API int LoResultSpectralFlatness11AG(int* carrierNo, int carrierNoSize, double* margin,
+                                               int marginSize, double* value, int valueSize,
+                                               double* averageCenterPower, double* averagePower,
+                                               double* loLeakageDbr, ZR6050EXT_FLAG* pass,
+                                               int indexResult);
+ZR6050EXT_API int LoResultSpectralFlatness11N(int wifiMode, int* carrierNo, int carrierNoSize,
+                                              double* margin, int marginSize, double* value,
+                                              int valueSize, double* averageCenterPower,
+                                              double* averagePower, double* loLeakageDbr,
+                                              ZR6050EXT_FLAG* pass, int streamIndex,
+                                              int indexResult);
+
+/* ---- Waveforms ---- */
+ZR6050EXT_API int MSWF_Init(zrapiHndl* handle);
+ZR6050EXT_API const char* MSWF_GetErrorString(int errorCode);
+ZR6050EXT_API int MSWF_AddWaveform(const char* modFileName, double* lengthUs, double* headGapUs,
+                                   double* tailGapUs, double* burstPeakToAverageDb,
+                                   double* averagePowerDbm);
+ZR6050EXT_API int MSWF_GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
+                                                    const char* const* waveformFileNames,
+                                                    const double* powerAdjustDb,
+                                                    const int* overlapUs, int* totalLengthUs,
+                                                    int* remainingUs, int markerMode);
+ZR6050EXT_API int MSWF_ClearAll(void);
+ZR6050EXT_API int MSWF_Generate(void);
+ZR6050EXT_API int ZR6050EXT_NewMultiSegmentWaveform(void);
+ZR6050EXT_API int ZR6050EXT_AddWaveform(const char* waveformFileName, int* indexWaveform);
+ZR6050EXT_API int ZR6050EXT_ClearAllWaveform(void);
+ZR6050EXT_API int ZR6050EXT_FinalizeMultiSegmentWaveform(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZR6050EXT_H */

@@ -1,0 +1,500 @@
+// zrapi: the instrument API of the ZR6050 tester as this project uses it.
+//
+// Declarations only. The virtual tester (zr6050emu) implements them; a test
+// program built against the real instrument links the maker's library instead.
+//
+// Units: frequencies in Hz, levels in dBm, times in seconds unless a member
+// name says otherwise. Complex baseband samples are held as two arrays of
+// doubles (I in realSamples, Q in imagSamples), in volts such that the power of
+// a sample is (I^2 + Q^2) in milliwatts, so 10*log10(mean(I^2+Q^2)) is dBm.
+#ifndef ZRAPI_H
+#define ZRAPI_H
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(ZRAPI_STATIC)
+#define ZRAPI_API
+#elif defined(_WIN32)
+#if defined(ZRAPI_BUILDING)
+#define ZRAPI_API __declspec(dllexport)
+#else
+#define ZRAPI_API __declspec(dllimport)
+#endif
+#else
+#define ZRAPI_API __attribute__((visibility("default")))
+#endif
+
+class zrapiAnalysis;
+class zrapiResult;
+class zrEmuInstrument;  // the virtual tester's per-handle state (opaque here)
+
+// ---------------------------------------------------------------------------
+// Measurement vector: a view of `length` doubles (real part) and optionally
+// `length` imaginary parts. A measurement either borrows its arrays (the
+// wrapping constructor: nothing is freed on destruction) or owns a copy made
+// by Assign.
+class ZRAPI_API zrapiMeasurement {
+ public:
+  double* real = nullptr;
+  double* imag = nullptr;  // null for a real-valued measurement
+  int length = 0;
+
+  zrapiMeasurement() = default;
+  // Borrows the arrays; the caller keeps them alive and releases them.
+  zrapiMeasurement(double* realPart, double* imagPart, int count);
+  zrapiMeasurement(const zrapiMeasurement&) = delete;
+  zrapiMeasurement& operator=(const zrapiMeasurement&) = delete;
+  ~zrapiMeasurement();
+
+  // Owning copies. `imagPart` may be null.
+  void Assign(const double* realPart, const double* imagPart, int count);
+  void Assign(const std::vector<double>& realPart);
+  void Assign(const std::vector<double>& realPart, const std::vector<double>& imagPart);
+  void AssignScalar(double value);
+  void Clear();
+
+ private:
+  std::vector<double> ownedReal_;
+  std::vector<double> ownedImag_;
+};
+
+// ---------------------------------------------------------------------------
+// Signal data and captures.
+class ZRAPI_API zrapiSignalData {
+ public:
+  int numSamples = 0;
+  double* realSamples = nullptr;  // malloc-allocated when owned (see zrapiCapture)
+  double* imagSamples = nullptr;  // may be null: a real-only signal
+  double sampleRate = 80e6;       // Hz
+  // Centre frequencies of the three bands of an HT40 capture, in Hz:
+  // first (lower) side band, centre, second (upper) side band. A plain capture
+  // has its carrier in freqCenterHz and the two others at 0.
+  double freqSide1Hz = 0.0;
+  double freqCenterHz = 0.0;
+  double freqSide2Hz = 0.0;
+
+  virtual ~zrapiSignalData();
+};
+
+// A capture owns its two sample arrays: they are allocated with malloc and the
+// destructor releases them with free. Code that points a capture at samples it
+// does not own (a packet cut out of a longer record) must set both pointers to
+// null before the capture is destroyed.
+class ZRAPI_API zrapiCapture : public zrapiSignalData {
+ public:
+  zrapiCapture() = default;
+  zrapiCapture(const zrapiCapture& other);
+  zrapiCapture& operator=(const zrapiCapture& other);  // deep copy
+  ~zrapiCapture() override;
+
+  // Writes the capture as a recording file (see the README for the format).
+  // Returns 0, or a non-zero code when the file cannot be written.
+  virtual int Save(const char* fileName);
+  // 0 = plain capture, 1 = HT40 capture holding three bands back to back.
+  virtual int GetCaptureType() const;
+  void SetCaptureType(int captureType);
+
+  // Replaces the samples by owned copies. `imag` may be null.
+  void AssignSamples(const double* real, const double* imag, int count);
+  // Releases owned samples and sets the count to 0.
+  void ReleaseSamples();
+
+ private:
+  int captureType_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Analyses. Each analysis object carries the settings of one kind of
+// measurement; SetDefault restores the values documented beside each member.
+class ZRAPI_API zrapiAnalysis {
+ public:
+  virtual ~zrapiAnalysis();
+  virtual void SetDefault() = 0;
+  // Analysis kind, for the virtual tester's dispatch and for journals.
+  virtual const char* KindName() const = 0;
+};
+
+// 802.11a/g OFDM demodulation. The first five integer settings, in order,
+// are the ones ZR6050EXT_Analyze80211ag writes.
+class ZRAPI_API zrapiAnalysisOFDM : public zrapiAnalysis {
+ public:
+  // 1 off, 2 symbol by symbol (default), 3 moving average over 10 symbols:
+  // tracking of the common phase error with the four pilots.
+  int phaseTracking = 2;
+  // 1 channel estimate from the long training symbols (default),
+  // 2 estimate refined over the whole packet (decision-directed).
+  int channelEstimate = 1;
+  // 1 no symbol timing correction, 2 correct the symbol clock drift (default).
+  int symbolTimingCorrection = 2;
+  // 1 frequency sync on the short training symbols, 2 on short and long
+  // training symbols (default), 3 on the whole packet.
+  int frequencySync = 2;
+  // 1 no amplitude tracking (default), 2 track the pilot amplitude.
+  int amplitudeTracking = 1;
+  // Power of the packet that counts as its start: dB below the peak.
+  double burstThresholdDb = 20.0;
+  // Longest time analysed, seconds; 0 analyses the whole capture.
+  double maxAnalysisTimeSec = 0.0;
+
+  zrapiAnalysisOFDM();
+  void SetDefault() override;
+  const char* KindName() const override;
+};
+
+// 802.11b DSSS/CCK demodulation; the first three integer settings are the
+// ones ZR6050EXT_Analyze80211b writes.
+class ZRAPI_API zrapiAnalysis11b : public zrapiAnalysis {
+ public:
+  // Number of taps of the adaptive equaliser: 1 (off, default), 5, 7 or 9.
+  int equalizerTaps = 1;
+  // 0 keep the DC offset, 1 remove it before demodulation (default).
+  int dcRemoval = 1;
+  // Reference filter of the error vector: 1 rectangular chip (default),
+  // 2 Gaussian, 3 the 802.11b transmit mask filter.
+  int referenceFilter = 1;
+  // 1 EVM per the standard (peak, over 1000 chips), 2 rms EVM (default).
+  int evmMethod = 2;
+
+  zrapiAnalysis11b();
+  void SetDefault() override;
+  const char* KindName() const override;
+};
+
+// 802.11n demodulation (one stream or the composite of several).
+// The integer settings in object order are: phaseTracking (1),
+// symbolTimingCorrection (2), amplitudeTracking (3), decodePsdu (4),
+// channelEstimate (5), frequencyCorrection (6), referenceStream (the
+// "reference" setting) and packetFormat (the last one).
+class ZRAPI_API zrapiAnalysisMimo : public zrapiAnalysis {
+ public:
+  // "EWC" analyses each spatial stream; "composite" analyses the sum of the
+  // streams against the reference stream.
+  std::string type = "EWC";
+  int phaseTracking = 1;           // 0 off, 1 on (default)
+  int symbolTimingCorrection = 1;  // 0 off, 1 on (default)
+  int amplitudeTracking = 0;       // 0 off (default), 1 on
+  int decodePsdu = 1;              // 0 skip PSDU decoding, 1 decode (default)
+  int channelEstimate = 0;         // 0 from the HT long training fields (default), 1 whole packet
+  int frequencyCorrection = 2;     // 1 legacy preamble only, 2 legacy and HT preamble (default), 3 whole packet
+  int referenceStream = 0;         // composite analysis: 0-based stream used as the reference
+  int packetFormat = 0;            // 0 detect, 1 mixed, 2 greenfield
+
+  zrapiAnalysisMimo();
+  void SetDefault() override;
+  const char* KindName() const override;
+};
+
+// FFT spectrum. ZR6050EXT_AnalyzeFFT writes resBwHz, videoBwHz and
+// windowType, in that order.
+class ZRAPI_API zrapiAnalysisFFT : public zrapiAnalysis {
+ public:
+  double resBwHz = 100e3;  // resolution bandwidth, Hz; 0 or less picks 100 kHz
+  double videoBwHz = 0.0;  // video (post-detection) smoothing bandwidth, Hz; 0 is off
+  int windowType = 0;      // 0 Hann (default), 1 rectangular, 2 flat-top, 3 Blackman-Harris
+  int averages = 0;        // spectra averaged (power average over segments); 0 = as many as fit
+
+  zrapiAnalysisFFT();
+  void SetDefault() override;
+  const char* KindName() const override;
+  // Copies the settings of the analysis into plain values for the caller;
+  // used by derived analyses that carry extra members.
+  virtual void UnpackFftAnalysis(double* resBw, double* videoBw, int* window) const;
+};
+
+// FFT spectrum of an HT40 three-band capture: one spectrum per band.
+class ZRAPI_API zrapiAnalysisHT40 : public zrapiAnalysis {
+ public:
+  double resBwHz = 100e3;
+  double videoBwHz = 0.0;
+  int windowType = 0;
+
+  zrapiAnalysisHT40();
+  void SetDefault() override;
+  const char* KindName() const override;
+};
+
+// Power and burst detection. ZR6050EXT_AnalyzePower writes the first two
+// double settings.
+class ZRAPI_API zrapiAnalysisPower : public zrapiAnalysis {
+ public:
+  double minGapSec = 3.2e-6;   // shortest gap between two bursts, seconds
+  double thresholdDb = 15.0;   // a burst is where the power is within this many dB of the peak
+
+  zrapiAnalysisPower();
+  void SetDefault() override;
+  const char* KindName() const override;
+};
+
+// 802.11b power ramp (on and off transients against the 2 µs mask).
+class ZRAPI_API zrapiAnalysisPowerRamp : public zrapiAnalysis {
+ public:
+  explicit zrapiAnalysisPowerRamp(bool isOfdm = false);
+  bool isOfdm = false;            // false: 802.11b ramp (10 % to 90 % within 2 µs)
+  double smoothingSec = 0.2e-6;   // moving-average window of the instantaneous power
+
+  void SetDefault() override;
+  const char* KindName() const override;
+};
+
+// Bluetooth BR/EDR/LE. ZR6050EXT_AnalyzeBluetooth writes dataRateMbps and
+// acpRange.
+class ZRAPI_API zrapiAnalysisBluetooth : public zrapiAnalysis {
+ public:
+  double dataRateMbps = 0.0;  // 0 detect, 1, 2, 3 (BR/EDR); 1.01 LE 1M
+  int acpRange = 0;           // 0 no adjacent-channel power, n: ±n channels of 1 MHz
+
+  zrapiAnalysisBluetooth();
+  void SetDefault() override;
+  const char* KindName() const override;
+};
+
+// ---------------------------------------------------------------------------
+// Results. Every vector member is a zrapiMeasurement (empty when the analysis
+// cannot know it); every text member is a pointer that may be null.
+class ZRAPI_API zrapiResult {
+ public:
+  virtual ~zrapiResult();
+
+ protected:
+  // Keeps a copy of the text alive as long as the result and returns it.
+  const char* KeepText(const std::string& text);
+
+ private:
+  std::deque<std::string> texts_;
+};
+
+#define ZRAPI_TEXT_SETTER                                 \
+ public:                                                  \
+  const char* Text(const std::string& t) { return KeepText(t); }
+
+class ZRAPI_API zrapiResultOFDM : public zrapiResult {
+  ZRAPI_TEXT_SETTER
+ public:
+  int psduCrcFail = 0;
+  int plcpCrcPass = 0;
+  double dataRate = 0.0;  // Mbit/s
+  int numSymbols = 0;
+  int numPsduBytes = 0;
+  zrapiMeasurement evmAll, evmData, evmPilot, psdu, startPointers, stopPointers, hhEst, plcp,
+      codingRate, freqErr, clockErr, ampErr, ampErrDb, phaseErr, rmsPhaseNoise, rmsPowerNoGap,
+      rmsPower, pkPower, rmsMaxAvgPower, freq_vector, freq_vector_time, evmSymbols;
+};
+
+class ZRAPI_API zrapiResult11b : public zrapiResult {
+  ZRAPI_TEXT_SETTER
+ public:
+  int lockedClock = 0;
+  int plcpCrcFail = 0;
+  int psduCrcFail = 0;
+  int longPreamble = 0;
+  int numPsduBytes = 0;
+  double bitRateInMHz = 0.0;
+  zrapiMeasurement evmPk, psdu, startPointers, stopPointers, selectedIndex, eye, scramblerInit,
+      plcp, bitRate, modType, evmAll, freqErr, clockErr, ampErr, ampErrDb, phaseErr,
+      rmsPhaseNoise, rmsPowerNoGap, rmsPower, pkPower, rmsMaxAvgPower, freqErrTimeVect,
+      freqErrVect, maxFreqErr, loLeakageDb, evmInPlcp, evmInPreamble, evmInPsdu, evmErr;
+};
+
+class ZRAPI_API zrapiResultMimo : public zrapiResult {
+  ZRAPI_TEXT_SETTER
+ public:
+  int packetDetection = 0;
+  int acquisition = 0;
+  int demodulation = 0;
+  int completePacket = 0;
+  bool htSigFieldCRC = false;
+  bool psduCRC = false;
+  const char* errTxt = nullptr;
+  const char* rateInfo_modulation = nullptr;
+  const char* rateInfo_codingRate = nullptr;
+  zrapiMeasurement analyzedRange, idxAnalyzedSigs, channelEst, idxDataTones, idxPilotTones,
+      evmAvgAll, evmSymbols, evmTones, freqErrorHz, symClockErrorPpm, PhaseNoiseDeg_RmsAll,
+      PhaseNoiseDeg_Symbols, CCDF_xPowerDb, CCDF_yProb, IQImbal_amplDb, IQImbal_phaseDeg,
+      demodSymbols, slicedSymbols, psduBits, serviceField, preambleFreqErrorHz,
+      preambleFreqErrorTimeUs, legacyBits, legacyLength, legacyRate, htSig1_bits,
+      htSig1_mcsIndex, htSig1_bandwidth, htSig1_htLength, htSig2_bits, htSig2_aggregation,
+      htSig2_stbc, htSig2_advancedCoding, htSig2_shortGI, htSig2_numHTLF,
+      htSig2_soundingPacket, rateInfo_bandwidthMhz, rateInfo_dataRateMbps,
+      rateInfo_spatialStreams, rateInfo_spaceTimeStreams, isolationDb, dcLeakageDbc,
+      rxRmsPowerDb, mainPathStreamPowerDb;
+};
+
+class ZRAPI_API zrapiResultFFT : public zrapiResult {
+  ZRAPI_TEXT_SETTER
+ public:
+  int valid = 0;
+  int warning = 0;
+  const char* x_string = nullptr;
+  const char* y_string = nullptr;
+  const char* title = nullptr;
+  const char* error = nullptr;
+  // x: frequency of each bin relative to the carrier, Hz; y: power per bin, dBm.
+  zrapiMeasurement x, y, length, res_bw, noise_bw, video_bw, Freq_start, Freq_stop, Delta_freq;
+};
+
+// Result of an FFT of an HT40 capture: one FFT result per sub-spectrum.
+class ZRAPI_API zrapiResultHT40 : public zrapiResult {
+ public:
+  int numResults = 0;
+  zrapiResultFFT** results = nullptr;  // numResults pointers, owned by this result
+
+  zrapiResultHT40() = default;
+  zrapiResultHT40(const zrapiResultHT40&) = delete;
+  zrapiResultHT40& operator=(const zrapiResultHT40&) = delete;
+  ~zrapiResultHT40() override;
+  // Takes ownership of the sub-result (which may be null, for tests).
+  void Add(zrapiResultFFT* subResult);
+
+ private:
+  std::vector<zrapiResultFFT*> owned_;
+};
+
+class ZRAPI_API zrapiResultPower : public zrapiResult {
+  ZRAPI_TEXT_SETTER
+ public:
+  int valid = 0;
+  const char* msg = nullptr;
+  // Per burst: start/stop in samples and seconds, 1 when the burst lies wholly
+  // inside the capture, average and peak power (mW and dBm).
+  zrapiMeasurement start_loc, stop_loc, start_sec, stop_sec, complete_burst, P_av_each_burst,
+      P_pk_each_burst, P_av_each_burst_dBm, P_pk_each_burst_dBm;
+  // Over the whole capture: average, peak, average over the bursts only.
+  zrapiMeasurement P_av_all, P_peak_all, P_av_no_gap_all, P_av_all_dBm, P_peak_all_dBm,
+      P_av_no_gap_all_dBm;
+};
+
+class ZRAPI_API zrapiResultPowerRamp : public zrapiResult {
+  ZRAPI_TEXT_SETTER
+ public:
+  zrapiMeasurement on_power_inst, off_power_inst, on_power_peak, off_power_peak, on_time_vect,
+      off_time_vect, on_mask_x, off_mask_x, on_mask_y, off_mask_y, on_time, off_time;
+};
+
+class ZRAPI_API zrapiResultBluetooth : public zrapiResult {
+  ZRAPI_TEXT_SETTER
+ public:
+  const char* sCaution = nullptr;
+  const char* analysisType = nullptr;
+  const char* versionString = nullptr;
+  const char* acpErrMsg = nullptr;
+  int acpErrValid = 0;
+  double dataRateDetect = 0.0;
+  zrapiMeasurement P_av_each_burst, P_pk_each_burst, complete_burst, start_sec, stop_sec, valid,
+      freq_est, freqEstPacketPointer, freq_drift, freqDriftPacketPointer, bandwidth20dB,
+      deltaF1Average, deltaF2Max, deltaF2Average, deltaF2MaxAccess, deltaF2AvAccess, EdrEVMAv,
+      EdrEVMpk, EdrEVMvalid, EdrPowDiffdB, freq_deviation, freq_deviationpktopk,
+      freqDeviationPointer, freq_estHeader, EdrFreqExtremeEdronly, EdrprobEVM99pass,
+      EdrEVMvsTime, validInput, EdrFreqvsTime, maxfreqDriftRate, EdrFreqvsTimeLength, EdrOmegaI,
+      EdrExtremeOmega0, EdrExtremeOmegaI0, payloadErrors, maxPowerAcpDbm, maxPowerEdrDbm,
+      meanNoGapPowerCenterDbm, sequenceDefinition, leFreqOffset, leDeltaF1Avg, leDeltaF2Max,
+      leDeltaF2Avg, leBelow185F2Max, leFn, leFnMax, leDeltaF0FnMax, leDeltaF1F0,
+      leDeltaFnFn_5Max, leFreqDevSyncAv, lePduLength, leIsCrcOk, leValid, leMaxPowerDbm;
+  const char* leMsg = nullptr;
+  zrapiMeasurement lePreambleSeq, leSyncWordSeq, lePduHeaderSeq, lePduLengthSeq, lePayloadSeq,
+      leCrcSeq;
+};
+
+#undef ZRAPI_TEXT_SETTER
+
+// ---------------------------------------------------------------------------
+// Settings of the analyser (VSA) and the generator (VSG). Ports: 2 and 3 are
+// the two RF ports of the tester (2 left, 3 right); 1 is "off".
+struct zrapiVsaChannel {
+  int port = 2;
+  double rfAmplDb = 0.0;  // reference level, dBm: the rms level of a signal that just reaches full scale
+};
+
+struct zrapiReceiverSettings {
+  double rfFreqHz = 2412e6;
+  int triggerType = 1;             // 1 free run, 2 external, 6 signal level (IF) trigger
+  double triggerTimeOut = 1.0;     // seconds to wait for a trigger
+  double triggerLevelDb = -25.0;   // level trigger: dB relative to the reference level
+  int captureSetupFlag = 0;        // 1: the capture settings were set by the caller
+  double samplingTimeSec = 1e-3;   // length of a single (non-sequence) capture
+  zrapiVsaChannel vsa[2];
+};
+
+struct zrapiVsgChannel {
+  int port = 3;
+  double rfGainDb = -100.0;  // output level, dBm
+};
+
+struct zrapiGeneratorSettings {
+  double rfFreqHz = 2412e6;
+  zrapiVsgChannel vsg[2];
+};
+
+// ---------------------------------------------------------------------------
+// The instrument handle.
+class ZRAPI_API zrapiHndl {
+ public:
+  char errorText[1024] = {0};  // text of the last failure; empty after a success
+  zrapiReceiverSettings receiverSettings;
+  zrapiGeneratorSettings generatorSettings;
+  zrapiCapture* capturedData = nullptr;    // capture record; owned by the handle
+  zrapiAnalysis* currentAnalysis = nullptr;  // not owned
+  zrapiResult* currentResult = nullptr;      // owned by the handle, replaced by each analysis
+
+  zrapiHndl();
+  zrapiHndl(const zrapiHndl&) = delete;
+  zrapiHndl& operator=(const zrapiHndl&) = delete;
+  virtual ~zrapiHndl();
+
+  // Connects to a tester. The virtual tester accepts "virtual" (or an empty
+  // or null address). Returns 0 or a non-zero code with errorText.
+  int ConInit(const char* address);
+  int ConClose();
+  bool IsConnected() const;
+  // Selects the access mode of the API ("ZR6050", "SEQUENCE", ...).
+  int SetApiMode(const char* accessString);
+
+  // Validates and applies receiverSettings and generatorSettings. A refused
+  // setting returns a non-zero code, explains it in errorText and leaves the
+  // applied state as it was.
+  int SetTxRx();
+  // Runs currentAnalysis on the given capture (or on capturedData) and puts
+  // its result in currentResult. Returns 0 or a non-zero code with errorText.
+  int Analyze(zrapiCapture* capture);
+  int Analyze();
+  // Loads a signal file into capturedData.
+  int LoadSignalFile(const char* fileName);
+
+  // The virtual tester's state behind this handle.
+  zrEmuInstrument* emu = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Library-wide functions.
+ZRAPI_API int zrapiInit(bool initialize);
+
+// Side-band centre frequencies of the two extra captures that, with the
+// centre capture, cover a 40 MHz channel and its mask range. Hz.
+ZRAPI_API int HT40GetSideBandFrequency(zrapiHndl* hndl, double centerFreqHz,
+                                       double* sideBand1FreqHz, double* sideBand2FreqHz);
+// Trigger level per packet (dB relative to the reference level) for the
+// side-band captures, measured on the centre capture of captureCount packets.
+ZRAPI_API int HT40GetSideBandTriggerLevel(zrapiHndl* hndl, zrapiCapture* centerCapture,
+                                          int captureCount, double* levels, int levelsSize);
+// Joins three captures of captureCount packets each into the handle's
+// capturedData (capture type 1). Each source capture holds captureCount
+// packets of P = numSamples / captureCount - 2 samples back to back (the
+// tester's 2 dropped samples per packet make a tail). The joined record holds,
+// for packet i, the centre band's packet, then side band 1's, then side band
+// 2's (3 x P samples), packets back to back, and numSamples =
+// captureCount x (3 x P + 2), so that numSamples / captureCount - 2 = 3 x P
+// cuts it on packet starts. Its three frequencies are side band 1, centre,
+// side band 2. The FFT and HT40 analyses of such a capture return a
+// zrapiResultHT40 with exactly one sub-result: the three bands stitched into
+// one spectrum over the 40 MHz channel and its mask range (at least
+// +-60 MHz), so that the per-packet spectra can be averaged and verified
+// against a 40 MHz mask like a 20 MHz spectrum.
+ZRAPI_API int HT40ConcatenateData(zrapiHndl* hndl, zrapiCapture* sideBand1,
+                                  zrapiCapture* center, zrapiCapture* sideBand2,
+                                  int captureCount, double sideBand1FreqHz, double centerFreqHz,
+                                  double sideBand2FreqHz);
+
+#endif  // ZRAPI_H

@@ -1,0 +1,94 @@
+#include "frame/call_frame.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "frame/library_context.h"
+
+namespace zr6050ext {
+
+void ClearError() {
+  FrameState& f = Context().frame;
+  f.lastErrorCode = 0;
+  std::memset(f.lastErrorMessage, 0, sizeof f.lastErrorMessage);
+}
+
+void SetMessageV(const char* format, va_list args) {
+  FrameState& f = Context().frame;
+  std::vsnprintf(f.lastErrorMessage, sizeof f.lastErrorMessage, format, args);
+}
+
+void SetMessage(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  SetMessageV(format, args);
+  va_end(args);
+}
+
+void AppendMessage(const char* format, ...) {
+  FrameState& f = Context().frame;
+  const std::size_t used = std::strlen(f.lastErrorMessage);
+  if (used + 1 >= sizeof f.lastErrorMessage) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(f.lastErrorMessage + used, sizeof f.lastErrorMessage - used, format, args);
+  va_end(args);
+}
+
+void Raise(int code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  SetMessageV(format, args);
+  va_end(args);
+  RaiseKeep(code);
+}
+
+void RaiseText(int code, const char* text) {
+  FrameState& f = Context().frame;
+  std::snprintf(f.lastErrorMessage, sizeof f.lastErrorMessage, "%s", text ? text : "");
+  RaiseKeep(code);
+}
+
+void RaiseKeep(int code) {
+  Context().frame.lastErrorCode = code;
+  throw Failure{code};
+}
+
+void RequireInitialised() {
+  const FrameState& f = Context().frame;
+  if (!f.initialised || f.hndl == nullptr) {
+    Raise(1,
+          "Error: The library is not initialised. Call ZR6050EXT_Init with a connected handle "
+          "first\n");
+  }
+}
+
+namespace {
+
+int RunGuarded(void (*body)(void*), void* state) noexcept {
+  FrameState& f = Context().frame;
+  try {
+    body(state);
+  } catch (const Failure& failure) {
+    f.lastErrorCode = failure.code;
+  } catch (const std::bad_alloc&) {
+    f.lastErrorCode = 1;
+    std::snprintf(f.lastErrorMessage, sizeof f.lastErrorMessage, "Error: Out of memory\n");
+  } catch (...) {
+    f.lastErrorCode = 1;
+    std::snprintf(f.lastErrorMessage, sizeof f.lastErrorMessage, "Error: Unexpected failure\n");
+  }
+  return f.lastErrorCode;
+}
+
+}  // namespace
+
+int RunExportBody(void (*body)(void*), void* state) noexcept {
+  ClearError();
+  return RunGuarded(body, state);
+}
+
+int RunBodyNoClear(void (*body)(void*), void* state) noexcept { return RunGuarded(body, state); }
+
+}  // namespace zr6050ext

@@ -1,0 +1,61 @@
+// The call frame shared by every export: clear the error state, run the body,
+// turn whatever the body throws into a code and a message, return the code.
+#ifndef ZR6050EXT_FRAME_CALL_FRAME_H
+#define ZR6050EXT_FRAME_CALL_FRAME_H
+
+#include <cstdarg>
+
+namespace zr6050ext {
+
+inline constexpr int kMessageSize = 1024;
+
+// Thrown by Raise; the message is already in the context when it is caught.
+struct Failure {
+  int code;
+};
+
+// Clears lastErrorCode and all of lastErrorMessage.
+void ClearError();
+
+// Writes the message (printf format, bounded to 1024 characters, always
+// terminated), sets lastErrorCode and throws Failure.
+[[noreturn]] void Raise(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same with a fixed text copied unchanged (at most 1023 characters),
+// for closed-library texts that may contain '%'.
+[[noreturn]] void RaiseText(int code, const char* text);
+// Sets lastErrorCode and throws, keeping the message already written.
+[[noreturn]] void RaiseKeep(int code);
+// Writes the message without throwing (bounded, terminated).
+void SetMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetMessageV(const char* format, va_list args);
+// Appends to the message, bounded; the message stays terminated.
+void AppendMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Result of an inner operation that reports like an export: a non-zero code
+// leaves the current call with that code and the message the operation wrote.
+inline void Propagate(int code) {
+  if (code != 0) RaiseKeep(code);
+}
+
+// Fails with code 1 unless ZR6050EXT_Init has succeeded (and no
+// ZR6050EXT_Terminate came after it).
+void RequireInitialised();
+
+// Runs body inside the frame: clears the error state first, catches
+// everything and returns lastErrorCode.
+int RunExportBody(void (*body)(void*), void* state) noexcept;
+// The same without clearing the error state first.
+int RunBodyNoClear(void (*body)(void*), void* state) noexcept;
+
+template <class Body>
+int RunExport(Body&& body) noexcept {
+  return RunExportBody([](void* p) { (*static_cast<Body*>(p))(); }, &body);
+}
+template <class Body>
+int RunWithoutClear(Body&& body) noexcept {
+  return RunBodyNoClear([](void* p) { (*static_cast<Body*>(p))(); }, &body);
+}
+
+}  // namespace zr6050ext
+
+#endif
