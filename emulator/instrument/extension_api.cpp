@@ -1,8 +1,10 @@
 // Extension API of the virtual tester: lifecycle and debug switches.
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "control/emulator_hooks.h"
+#include "control/journal_format.h"
 #include "instrument/extension_state.h"
 #include "ZRapiExt.h"
 
@@ -46,3 +48,138 @@ int ExtFail(int code, const char* format, ...) {
 }
 
 }  // namespace emu
+
+namespace emu {
+namespace {
+
+std::vector<void (*)()>& SequenceCacheClearFunctions() {
+  static std::vector<void (*)()> functions;
+  return functions;
+}
+
+void ClearSequenceCaches() {
+  for (auto* clear : SequenceCacheClearFunctions()) clear();
+}
+
+// Version text of the virtual tester's extension API, one line.
+constexpr const char* kExtensionVersion = "ZRapiExt: 2.4.0 (virtual)\n";
+
+// Model text that ZREXT_MpsInitialize reports with each tester type.
+const char* ModelText(int testerType) { return testerType == 1 ? "ZR6050" : "ZR-unsupported"; }
+
+}  // namespace
+
+bool RegisterSequenceCacheClear(void (*clearFunction)()) {
+  SequenceCacheClearFunctions().push_back(clearFunction);
+  return true;
+}
+
+}  // namespace emu
+
+extern "C" {
+
+// Binds the extension API to a connected handle. Calling it again while
+// started binds it to the (possibly other) handle given.
+int ZREXT_Init(zrapiHndl* hndl) {
+  if (int rc = emu::ExtEnter("ZREXT_Init", emu::JournalArgs().Add("hndl", hndl ? "set" : "null"),
+                             false)) {
+    return rc;
+  }
+  if (hndl == nullptr) return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_Init: hndl is null");
+  if (!hndl->IsConnected()) {
+    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
+                        "ZREXT_Init: the handle is not connected to a tester");
+  }
+  emu::ExtensionState& ext = emu::Ext();
+  ext.initialised = true;
+  ext.hndl = hndl;
+  return 0;
+}
+
+// Releases the extension API: built sequences are dropped and the debug
+// switches return to off. Fails when the API is not started.
+int ZREXT_Terminate(void) {
+  if (int rc = emu::ExtEnter("ZREXT_Terminate", "")) return rc;
+  emu::ClearSequenceCaches();
+  emu::ExtensionState& ext = emu::Ext();
+  ext.initialised = false;
+  ext.hndl = nullptr;
+  ext.loopback = false;
+  ext.keepSequenceMode = false;
+  return 0;
+}
+
+int ZREXT_MpsInitialize(int* testerType, char* model, int modelSize) {
+  if (int rc = emu::ExtEnter("ZREXT_MpsInitialize", emu::JournalArgs().Add("modelSize", modelSize))) {
+    return rc;
+  }
+  if (testerType == nullptr) {
+    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsInitialize: testerType is null");
+  }
+  if (model != nullptr && modelSize < 1) {
+    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
+                        "ZREXT_MpsInitialize: modelSize is %d, it must be at least 1", modelSize);
+  }
+  const int type = emu::Ext().testerType;
+  *testerType = type;
+  if (model != nullptr) {
+    std::snprintf(model, static_cast<std::size_t>(modelSize), "%s", emu::ModelText(type));
+  }
+  return 0;
+}
+
+int ZREXT_MpsSeqCacheClear(void) {
+  if (int rc = emu::ExtEnter("ZREXT_MpsSeqCacheClear", "")) return rc;
+  emu::ClearSequenceCaches();
+  return 0;
+}
+
+// Answers before ZREXT_Init as well: the version belongs to the library, not
+// to a session.
+int ZREXT_GetVersion(char* buffer, int bufferSize) {
+  if (int rc = emu::ExtEnter("ZREXT_GetVersion", emu::JournalArgs().Add("bufferSize", bufferSize),
+                             false)) {
+    return rc;
+  }
+  if (buffer == nullptr || bufferSize < 1) {
+    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
+                        "ZREXT_GetVersion: no buffer (buffer %s, bufferSize %d)",
+                        buffer ? "set" : "null", bufferSize);
+  }
+  std::snprintf(buffer, static_cast<std::size_t>(bufferSize), "%s", emu::kExtensionVersion);
+  return 0;
+}
+
+// Answers at any time and changes nothing, so that the text of a failure
+// stays readable until the next call that can fail.
+const char* ZREXT_GetLastErr(void) {
+  emu::Journal("ZREXT_GetLastErr", "");
+  return emu::Ext().lastErr.c_str();
+}
+
+int ZREXT_DBG_KeepVsaVsgInSequenceMode(int keep) {
+  if (int rc = emu::ExtEnter("ZREXT_DBG_KeepVsaVsgInSequenceMode",
+                             emu::JournalArgs().Add("keep", keep))) {
+    return rc;
+  }
+  if (keep != 0 && keep != 1) {
+    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
+                        "ZREXT_DBG_KeepVsaVsgInSequenceMode: keep is %d, it must be 0 or 1", keep);
+  }
+  emu::Ext().keepSequenceMode = keep == 1;
+  return 0;
+}
+
+int ZREXT_DBG_EnableLoopbackTest(int enable) {
+  if (int rc = emu::ExtEnter("ZREXT_DBG_EnableLoopbackTest", emu::JournalArgs().Add("enable", enable))) {
+    return rc;
+  }
+  if (enable != 0 && enable != 1) {
+    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
+                        "ZREXT_DBG_EnableLoopbackTest: enable is %d, it must be 0 or 1", enable);
+  }
+  emu::Ext().loopback = enable == 1;
+  return 0;
+}
+
+}  // extern "C"

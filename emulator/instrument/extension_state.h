@@ -28,6 +28,11 @@ int ExtEnter(const char* operation, const std::string& arguments, bool needsInit
 // Sets the last error text (bounded) and returns code.
 int ExtFail(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Registers a function that drops a module's built sequences: called by
+// ZREXT_MpsSeqCacheClear and ZREXT_Terminate. Call it from a namespace-scope
+// initialiser in the module's file, like RegisterReset.
+bool RegisterSequenceCacheClear(void (*clearFunction)());
+
 }  // namespace emu
 
 #endif

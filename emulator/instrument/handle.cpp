@@ -1,4 +1,5 @@
 // The instrument handle of the virtual tester.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -69,8 +70,120 @@ int zrapiHndl::SetApiMode(const char* accessString) {
   return 0;
 }
 
+namespace emu {
+namespace {
+
+// Codes of SetTxRx.
+constexpr int kSetTxRxNotConnected = 1;
+constexpr int kSetTxRxRefused = 3;
+
+// Carrier frequencies the tester tunes to, Hz: the 2.4 GHz ISM band and the
+// 5 GHz band from the 4.9 GHz public-safety channels to the top of UNII-3 and
+// the 5.9 GHz ITS channels.
+struct FrequencyBand {
+  double lowHz;
+  double highHz;
+};
+constexpr FrequencyBand kBands[] = {{2400e6, 2500e6}, {4900e6, 5950e6}};
+
+// Analyser reference level (the rms level that reaches full scale) and
+// generator output level, dBm.
+constexpr double kMinReferenceLevelDbm = -40.0;
+constexpr double kMaxReferenceLevelDbm = 30.0;
+constexpr double kMinOutputLevelDbm = -110.0;
+constexpr double kMaxOutputLevelDbm = 10.0;
+
+// The two RF ports of the tester (2 left, 3 right).
+bool IsRfPort(int port) { return port == 2 || port == 3; }
+
+// Free run, external and signal-level (IF) trigger.
+bool IsTriggerType(int type) { return type == 1 || type == 2 || type == 6; }
+
+bool InBand(double frequencyHz) {
+  for (const FrequencyBand& band : kBands) {
+    if (frequencyHz >= band.lowHz && frequencyHz <= band.highHz) return true;
+  }
+  return false;
+}
+
+bool InRange(double value, double low, double high) { return value >= low && value <= high; }
+
+// Returns 0 when every setting is one the tester can apply, else the code
+// with errorText naming the first refused setting and the allowed values.
+int CheckSettings(zrapiHndl& hndl) {
+  const zrapiReceiverSettings& rx = hndl.receiverSettings;
+  const zrapiGeneratorSettings& tx = hndl.generatorSettings;
+  if (!IsRfPort(rx.vsa[0].port)) {
+    return HandleFail(hndl, kSetTxRxRefused,
+                      "SetTxRx: analyser port %d refused; the RF ports are 2 and 3", rx.vsa[0].port);
+  }
+  if (!IsRfPort(tx.vsg[0].port)) {
+    return HandleFail(hndl, kSetTxRxRefused,
+                      "SetTxRx: generator port %d refused; the RF ports are 2 and 3", tx.vsg[0].port);
+  }
+  if (!InBand(rx.rfFreqHz)) {
+    return HandleFail(hndl, kSetTxRxRefused,
+                      "SetTxRx: analyser frequency %.6f MHz refused; the tester tunes 2400-2500 MHz "
+                      "and 4900-5950 MHz",
+                      rx.rfFreqHz / 1e6);
+  }
+  if (!InBand(tx.rfFreqHz)) {
+    return HandleFail(hndl, kSetTxRxRefused,
+                      "SetTxRx: generator frequency %.6f MHz refused; the tester tunes 2400-2500 MHz "
+                      "and 4900-5950 MHz",
+                      tx.rfFreqHz / 1e6);
+  }
+  if (!InRange(rx.vsa[0].rfAmplDb, kMinReferenceLevelDbm, kMaxReferenceLevelDbm)) {
+    return HandleFail(hndl, kSetTxRxRefused,
+                      "SetTxRx: analyser reference level %.2f dBm refused; it must be within %.0f to "
+                      "%+.0f dBm",
+                      rx.vsa[0].rfAmplDb, kMinReferenceLevelDbm, kMaxReferenceLevelDbm);
+  }
+  if (!InRange(tx.vsg[0].rfGainDb, kMinOutputLevelDbm, kMaxOutputLevelDbm)) {
+    return HandleFail(hndl, kSetTxRxRefused,
+                      "SetTxRx: generator output level %.2f dBm refused; it must be within %.0f to "
+                      "%+.0f dBm",
+                      tx.vsg[0].rfGainDb, kMinOutputLevelDbm, kMaxOutputLevelDbm);
+  }
+  if (!IsTriggerType(rx.triggerType)) {
+    return HandleFail(hndl, kSetTxRxRefused,
+                      "SetTxRx: trigger type %d refused; it must be 1 (free run), 2 (external) or 6 "
+                      "(signal level)",
+                      rx.triggerType);
+  }
+  if (!(rx.triggerTimeOut > 0.0) || !std::isfinite(rx.triggerTimeOut)) {
+    return HandleFail(hndl, kSetTxRxRefused,
+                      "SetTxRx: trigger time-out %g s refused; it must be more than 0 s",
+                      rx.triggerTimeOut);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace emu
+
+// Applies both settings or neither: a refused setting leaves the analyser and
+// the generator doing what they did.
 int zrapiHndl::SetTxRx() {
-  if (int rc = emu::HandleEnter(*this, "SetTxRx", "")) return rc;
+  const zrapiReceiverSettings& rx = receiverSettings;
+  const zrapiGeneratorSettings& tx = generatorSettings;
+  if (int rc = emu::HandleEnter(*this, "SetTxRx",
+                                emu::JournalArgs()
+                                    .Add("rxFreqHz", rx.rfFreqHz)
+                                    .Add("vsaPort", rx.vsa[0].port)
+                                    .Add("rfAmplDb", rx.vsa[0].rfAmplDb)
+                                    .Add("triggerType", rx.triggerType)
+                                    .Add("triggerTimeOut", rx.triggerTimeOut)
+                                    .Add("txFreqHz", tx.rfFreqHz)
+                                    .Add("vsgPort", tx.vsg[0].port)
+                                    .Add("rfGainDb", tx.vsg[0].rfGainDb))) {
+    return rc;
+  }
+  if (!emu->connected) {
+    return emu::HandleFail(*this, emu::kSetTxRxNotConnected,
+                           "SetTxRx: the handle is not connected to a tester");
+  }
+  if (int rc = emu::CheckSettings(*this)) return rc;
   emu->appliedRx = receiverSettings;
   emu->appliedTx = generatorSettings;
   emu->applied = true;

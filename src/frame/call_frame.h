@@ -56,6 +56,19 @@ int RunWithoutClear(Body&& body) noexcept {
   return RunBodyNoClear([](void* p) { (*static_cast<Body*>(p))(); }, &body);
 }
 
+// For the exports that pass a closed library's result through and never touch
+// the error state (timers, debug switches): returns what body returns, or
+// onFailure when anything is thrown, with lastErrorCode and
+// lastErrorMessage unchanged either way.
+template <class Body>
+int RunPassThrough(Body&& body, int onFailure) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return onFailure;
+  }
+}
+
 }  // namespace zr6050ext
 
 #endif

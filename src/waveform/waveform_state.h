@@ -3,12 +3,17 @@
 #ifndef ZR6050EXT_WAVEFORM_WAVEFORM_STATE_H
 #define ZR6050EXT_WAVEFORM_WAVEFORM_STATE_H
 
+#include <memory>
+#include <vector>
+
 class zrapiHndl;
 
 namespace zr6050ext {
 
 struct WaveformGeneratorState {
   zrapiHndl* handle = nullptr;  // the generator handle (MSWF_Init), not owned
+  // Handles MSWF_Init created itself (null handle given); kept until unload.
+  std::vector<std::shared_ptr<zrapiHndl>> createdHandles;
 };
 
 struct WaveformListState {};

@@ -1,0 +1,293 @@
+// Start, stop, version and last-error text of the library, with the
+// extension API's failures injected into the virtual tester.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "ZRapiExt.h"
+#include "control/zremu_control.h"
+#include "frame/library_context.h"
+#include "support/tester_fixture.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace {
+
+using zr6050ext::Context;
+
+constexpr const char* kVersionLine = "ZR6050Ext: 1.9.0.35 (2012-3-12)\n";
+
+// A reset virtual tester and a connected handle, the library not started.
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZREMU_Reset();
+    hndl = ZREMU_CreateHandle();
+    ASSERT_NE(hndl, nullptr);
+    ZREMU_ClearJournal();
+  }
+  void TearDown() override { ZREMU_DestroyHandle(hndl); }
+
+  zrapiHndl* hndl = nullptr;
+};
+
+TEST_F(LifecycleTest, InitWithNullHandleChangesNothing) {
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  ZREMU_ClearJournal();
+
+  EXPECT_EQ(ZR6050EXT_Init(nullptr), 1);
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: hndl is null pointer\n");
+  EXPECT_EQ(Context().frame.hndl, hndl);
+  EXPECT_TRUE(Context().frame.initialised);
+  EXPECT_EQ(ZREMU_JournalSize(), 0);
+}
+
+TEST_F(LifecycleTest, InitStartsEverythingOnTheHandle) {
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
+
+  const auto& f = Context().frame;
+  EXPECT_TRUE(f.initialised);
+  EXPECT_EQ(f.hndl, hndl);
+  EXPECT_EQ(Context().generator.handle, hndl);
+  EXPECT_NE(f.timerId, -1);
+  EXPECT_NE(f.loggerId, -1);
+  EXPECT_EQ(f.averagingKinds.size(), 15u);
+  ASSERT_NE(ZREMU_JournalLast("ZREXT_DBG_KeepVsaVsgInSequenceMode"), nullptr);
+  EXPECT_STREQ(ZREMU_JournalLast("ZREXT_DBG_KeepVsaVsgInSequenceMode"), "keep=1");
+  ASSERT_NE(ZREMU_JournalLast("ZREXT_MpsInitialize"), nullptr);
+  EXPECT_STREQ(ZREMU_JournalLast("ZREXT_MpsInitialize"), "modelSize=16");
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
+}
+
+struct InitFailureCase {
+  const char* operation;
+  int injected;
+  int expectedCode;
+  const char* expectedMessage;
+};
+
+void PrintTo(const InitFailureCase& c, std::ostream* os) { *os << c.operation; }
+
+class InitFailureTest : public LifecycleTest,
+                        public ::testing::WithParamInterface<InitFailureCase> {};
+
+// Each failing extension-API step stops the start with its code + 2000, the
+// handle already bound and nothing after the failing step done.
+TEST_P(InitFailureTest, StopsAtTheFailingStep) {
+  const InitFailureCase& c = GetParam();
+  ZREMU_InjectFault(c.operation, c.injected, "refused by test", 0);
+
+  EXPECT_EQ(ZR6050EXT_Init(hndl), c.expectedCode);
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), c.expectedMessage);
+  const auto& f = Context().frame;
+  EXPECT_EQ(f.hndl, hndl);
+  EXPECT_FALSE(f.initialised);
+  EXPECT_EQ(Context().generator.handle, nullptr);
+  EXPECT_EQ(f.timerId, -1);
+  EXPECT_TRUE(f.averagingKinds.empty());
+  EXPECT_EQ(ZREMU_JournalCount("ZREXT_DBG_KeepVsaVsgInSequenceMode"), 0);
+
+  // The caller repeats the start once the tester answers.
+  EXPECT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
+  EXPECT_TRUE(Context().frame.initialised);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtensionSteps, InitFailureTest,
+    ::testing::Values(InitFailureCase{"ZREXT_Init", 5, 2005, "Error: Fail to to initialize ZRapiExt\n"},
+                      InitFailureCase{"ZREXT_MpsInitialize", 7, 2007, "Error: Fail to initialize MPS\n"}));
+
+TEST_F(LifecycleTest, OtherTesterTypeIsRefusedBeforeTheGeneratorTimerAndTable) {
+  ZREMU_SetTesterType(2);
+
+  EXPECT_EQ(ZR6050EXT_Init(hndl), 15);
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(),
+               "Error: The tester is not ZR6050. Please connect to ZR6050 tester in order to use "
+               "module ZR6050Ext\n");
+  EXPECT_EQ(Context().frame.hndl, hndl);
+  EXPECT_FALSE(Context().frame.initialised);
+  EXPECT_EQ(Context().generator.handle, nullptr);
+  EXPECT_EQ(Context().frame.timerId, -1);
+  EXPECT_EQ(ZREMU_JournalCount("TIMER_CreateTimer"), 0);
+  EXPECT_TRUE(Context().frame.averagingKinds.empty());
+}
+
+TEST_F(LifecycleTest, FailedCacheClearDoesNotStopTheStart) {
+  ZREMU_InjectFault("ZREXT_MpsSeqCacheClear", 9, "cache busy", 0);
+  EXPECT_EQ(ZR6050EXT_Init(hndl), 0);
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
+}
+
+TEST_F(LifecycleTest, SecondInitKeepsTableAndTimer) {
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  const double firstStart = Context().frame.timerStartTime;
+  const int timerId = Context().frame.timerId;
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+
+  const auto& table = Context().frame.averagingKinds;
+  EXPECT_EQ(table.size(), 15u);
+  ASSERT_EQ(table.count("evmAll"), 1u);
+  EXPECT_EQ(table.at("evmAll"), 2);
+  EXPECT_EQ(Context().frame.timerId, timerId);
+  EXPECT_EQ(Context().frame.timerStartTime, firstStart);
+  EXPECT_EQ(ZREMU_JournalCount("TIMER_CreateTimer"), 1);
+  EXPECT_EQ(ZREMU_JournalCount("ZREXT_Init"), 2);
+}
+
+TEST_F(LifecycleTest, InitBindsAnotherHandle) {
+  zrapiHndl* other = ZREMU_CreateHandle();
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  ASSERT_EQ(ZR6050EXT_Init(other), 0);
+  EXPECT_EQ(Context().frame.hndl, other);
+  EXPECT_EQ(Context().generator.handle, other);
+  ZR6050EXT_Terminate();
+  ZREMU_DestroyHandle(other);
+}
+
+struct TerminateCase {
+  int cacheClearFault;  // 0: none
+  int terminateFault;   // 0: none
+  int expectedCode;
+};
+
+void PrintTo(const TerminateCase& c, std::ostream* os) {
+  *os << "clear" << c.cacheClearFault << "_release" << c.terminateFault;
+}
+
+class TerminateTest : public LifecycleTest, public ::testing::WithParamInterface<TerminateCase> {};
+
+// Only the extension API's release decides the result; no message is written
+// and the handle stays bound.
+TEST_P(TerminateTest, ReportsTheReleaseOnly) {
+  const TerminateCase& c = GetParam();
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  if (c.cacheClearFault) ZREMU_InjectFault("ZREXT_MpsSeqCacheClear", c.cacheClearFault, "x", 0);
+  if (c.terminateFault) ZREMU_InjectFault("ZREXT_Terminate", c.terminateFault, "y", 0);
+
+  EXPECT_EQ(ZR6050EXT_Terminate(), c.expectedCode);
+  EXPECT_EQ(Context().frame.lastErrorCode, c.expectedCode);
+  EXPECT_EQ(Context().frame.lastErrorMessage[0], '\0');
+  EXPECT_EQ(Context().frame.hndl, hndl);
+  EXPECT_FALSE(Context().frame.initialised);
+  EXPECT_EQ(Context().frame.averagingKinds.size(), 15u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TerminateTest,
+                         ::testing::Values(TerminateCase{0, 0, 0}, TerminateCase{4, 0, 0},
+                                           TerminateCase{0, 6, 2006}, TerminateCase{4, 6, 2006}));
+
+TEST_F(LifecycleTest, StartAgainAfterTerminate) {
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  ASSERT_EQ(ZR6050EXT_Terminate(), 0);
+  EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(2.0), 1);
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
+  EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(2.0), 0) << ZR6050EXT_GetLastErr();
+}
+
+// Exports that drive the instrument refuse to run on an unbound or released
+// library instead of using a null handle.
+TEST_F(LifecycleTest, InstrumentExportsNeedAStartedLibrary) {
+  const std::string expected =
+      "Error: The library is not initialised. Call ZR6050EXT_Init with a connected handle first\n";
+  EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(1.0), 1);
+  EXPECT_EQ(ZR6050EXT_GetLastErr(), expected);
+
+  ZREMU_SetTesterType(3);
+  EXPECT_EQ(ZR6050EXT_Init(hndl), 15);
+  EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(1.0), 1);
+  EXPECT_EQ(ZR6050EXT_GetLastErr(), expected);
+  EXPECT_EQ(ZREMU_JournalCount("SetTxRx"), 0);
+}
+
+// ---- Last-error text ----
+
+TEST_F(LifecycleTest, LastErrBeforeAnyStartIsNotAvailable) {
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
+}
+
+TEST_F(LifecycleTest, LastErrFallsBackToTheHandleText) {
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  std::strcpy(hndl->errorText, "instrument says no");
+  EXPECT_EQ(ZR6050EXT_GetLastErr(), hndl->errorText);
+
+  ASSERT_EQ(ZR6050EXT_GetVersion(nullptr, 8), 1);
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
+  // Reading the text clears nothing.
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
+  EXPECT_EQ(Context().frame.lastErrorCode, 1);
+
+  hndl->errorText[0] = '\0';
+  char buffer[64];
+  ASSERT_EQ(ZR6050EXT_GetVersion(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
+}
+
+// ---- Version ----
+
+std::string ExtensionVersionText() {
+  char text[256] = {0};
+  EXPECT_EQ(ZREXT_GetVersion(text, sizeof text), 0);
+  return text;
+}
+
+TEST_F(LifecycleTest, VersionIsTheLibraryLineThenTheExtensionText) {
+  const std::string extension = ExtensionVersionText();
+  ASSERT_FALSE(extension.empty());
+  char buffer[64];
+  std::memset(buffer, 'x', sizeof buffer);
+
+  // Works before ZR6050EXT_Init as well.
+  ASSERT_EQ(ZR6050EXT_GetVersion(buffer, sizeof buffer), 0);
+  EXPECT_EQ(std::string(buffer), kVersionLine + extension);
+  EXPECT_EQ(std::strlen(kVersionLine), 32u);
+}
+
+TEST_F(LifecycleTest, VersionWithoutTheExtensionTextWhenItFails) {
+  ZREMU_InjectFault("ZREXT_GetVersion", 4, "no version", 0);
+  char buffer[64];
+  EXPECT_EQ(ZR6050EXT_GetVersion(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, kVersionLine);
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
+}
+
+struct SmallBufferCase {
+  int bufferSize;
+  int expectedCode;
+};
+
+void PrintTo(const SmallBufferCase& c, std::ostream* os) { *os << "size" << c.bufferSize; }
+
+class VersionBufferTest : public LifecycleTest,
+                          public ::testing::WithParamInterface<SmallBufferCase> {};
+
+// A short buffer gets as much of the text as fits, always terminated, and
+// nothing past its size is touched; a size below 1 is refused.
+TEST_P(VersionBufferTest, StaysInsideTheBuffer) {
+  const SmallBufferCase& c = GetParam();
+  const std::string full = kVersionLine + ExtensionVersionText();
+  char buffer[128];
+  std::memset(buffer, '#', sizeof buffer);
+
+  ASSERT_EQ(ZR6050EXT_GetVersion(buffer, c.bufferSize), c.expectedCode);
+  if (c.expectedCode == 0) {
+    const auto kept = static_cast<std::size_t>(c.bufferSize - 1);
+    EXPECT_EQ(std::string(buffer), full.substr(0, kept));
+    for (std::size_t i = static_cast<std::size_t>(c.bufferSize); i < sizeof buffer; ++i) {
+      ASSERT_EQ(buffer[i], '#') << "byte " << i;
+    }
+  } else {
+    EXPECT_EQ(ZR6050EXT_GetLastErr(),
+              "Error: Incorrect parameter.  bufferSize = " + std::to_string(c.bufferSize) + "\n");
+    EXPECT_EQ(buffer[0], '#');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, VersionBufferTest,
+                         ::testing::Values(SmallBufferCase{1, 0}, SmallBufferCase{10, 0},
+                                           SmallBufferCase{32, 0}, SmallBufferCase{33, 0},
+                                           SmallBufferCase{40, 0}, SmallBufferCase{0, 12},
+                                           SmallBufferCase{-5, 12}));
+
+}  // namespace
