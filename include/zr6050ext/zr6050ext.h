@@ -149,7 +149,29 @@ ZR6050EXT_API int ZR6050EXT_AnalyzeBluetooth(double d1, int n);
 ZR6050EXT_API int ZR6050EXT_AnalyzeSpectralMeasurement(int spectralMode);
 ZR6050EXT_API int _ZR6050EXT_AnalyzePowerLts(zrapiCapture* data);
 
-/* ---- Measurement retrieval ---- */
+/* ---- Measurement retrieval ----
+ * Results are read by measurement name (case-sensitive) and result-set index
+ * (from 0; normally the packet index of the last analysis). Averages of dB
+ * measurements are taken in the linear domain.
+ * Choices of this implementation where a call cannot be served as asked:
+ * - ZR6050EXT_GetNumberOfMeasurementElements with a negative indexResult on
+ *   a real or integer measurement returns 11 with the same "No element ..."
+ *   message as an index beyond the last result set (a text measurement
+ *   reports its count whatever the index, as for any index).
+ * - ZR6050EXT_GetComplexVectorMeasurement with an index that has a real
+ *   result set but none in the measurement's shorter imaginary list returns
+ *   11 with "Error: No imag portion of result to the selected parameter ...";
+ *   it never copies more imaginary parts than that result set holds.
+ * - Output pointers that must be valid are refused with 12 instead of being
+ *   written through null: numberOfResultSet ("Error: Incorrect parameter.
+ *   numberOfResultSet is NULL\n"), numberOfElements ("... numberOfElements
+ *   is NULL\n"), the result of ZR6050EXT_GetIntMeasurement ("Error:
+ *   Incorrect parameter.  result is NULL\n", after the name and index
+ *   checks), and average, minimum, maximum of
+ *   ZR6050EXT_GetDoubleMeasurements ("Error: Incorrect parameter. average
+ *   is NULL\n" and so on, after the name check). Outputs that are not null
+ *   are still set to 0 first.
+ * - A failed vector getter leaves *dataSize at 0. */
 ZR6050EXT_API int ZR6050EXT_GetNumberOfResultSet(const char* measurementName,
                                                  int* numberOfResultSet);
 ZR6050EXT_API int ZR6050EXT_GetNumberOfMeasurementElements(const char* measurementName,

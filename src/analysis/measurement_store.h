@@ -1,10 +1,20 @@
 // The measurement store: every named result since it was last emptied, one
 // element per result set, in four maps keyed by case-sensitive name.
+//
+// Layout: a name's real (or imaginary) result sets are kept back to back in
+// one array of doubles with the end offset of each set, so filing a packet
+// appends without a heap block per set and averaging over packets walks
+// contiguous memory. The maps are hashed: the order of names is never
+// observable through the interface, only the order of a name's result sets.
 #ifndef ZR6050EXT_ANALYSIS_MEASUREMENT_STORE_H
 #define ZR6050EXT_ANALYSIS_MEASUREMENT_STORE_H
 
-#include <map>
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class zrapiMeasurement;
@@ -12,23 +22,62 @@ class zrapiResult;
 
 namespace zr6050ext {
 
+// The result sets of one name in realValues or imagValues. Every set holds at
+// least one element: filing never adds an empty set.
+class VectorSeries {
+ public:
+  std::size_t Count() const noexcept { return ends_.size(); }
+  std::span<const double> Set(std::size_t index) const noexcept {
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return {values_.data() + begin, ends_[index] - begin};
+  }
+  // Appends one result set of count elements; count 0 appends nothing.
+  void Append(const double* values, std::size_t count);
+
+ private:
+  std::vector<double> values_;
+  std::vector<std::size_t> ends_;  // one past the last element of each set
+};
+
+// Hash that accepts std::string, string_view and C strings alike, so that
+// look-ups by a caller's name do not build a std::string.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const noexcept {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+template <class Series>
+using NameMap = std::unordered_map<std::string, Series, NameHash, std::equal_to<>>;
+
 struct MeasurementStore {
-  std::map<std::string, std::vector<std::vector<double>>, std::less<>> realValues;
-  std::map<std::string, std::vector<std::vector<double>>, std::less<>> imagValues;
-  std::map<std::string, std::vector<int>, std::less<>> intValues;
-  std::map<std::string, std::vector<std::string>, std::less<>> stringValues;
+  NameMap<VectorSeries> realValues;
+  NameMap<VectorSeries> imagValues;
+  NameMap<std::vector<int>> intValues;
+  NameMap<std::vector<std::string>> stringValues;
 };
 
 enum class StoreMap { Real, Imag, Int, String };
 
-// Filing always appends one result set to the name.
+// The series filed under the name, or null when the map does not have it.
+template <class Series>
+const Series* FindSeries(const NameMap<Series>& map, std::string_view name) {
+  const auto it = map.find(name);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+// Filing always appends one result set to the name. A null name or a
+// measurement with no elements (or a null array behind a positive length)
+// files nothing; FileString with a null text files nothing.
 void FileRealVector(const char* name, const zrapiMeasurement& measurement, bool firstOnly);
 void FileImagVector(const char* name, const zrapiMeasurement& measurement);
 void FileScalar(const char* name, double value);
 void FileInt(const char* name, int value);
 void FileString(const char* name, const char* text);
 void RemoveMeasurement(StoreMap map, const char* name);
-// ANALYSIS_FFT removes only the spectrum names; any other type empties all.
+// ANALYSIS_FFT removes only the spectrum names (those the FFT result files);
+// any other type empties all four maps.
 void ClearMeasurementStores(int analysisType);
 // Files every member of the result under its measurement name; returns 0 or
 // the code it raised (message in the context).

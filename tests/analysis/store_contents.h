@@ -1,0 +1,62 @@
+// Filing and reading the measurement store directly, for the analysis tests.
+#ifndef ZR_TESTS_ANALYSIS_STORE_CONTENTS_H
+#define ZR_TESTS_ANALYSIS_STORE_CONTENTS_H
+
+#include <string>
+#include <vector>
+
+#include "analysis/measurement_store.h"
+#include "frame/library_context.h"
+#include "zrapi.h"
+
+namespace storetest {
+
+using Sets = std::vector<std::vector<double>>;
+
+// Files each vector as one result set of the name in realValues.
+inline void FileRealSets(const char* name, const Sets& sets) {
+  for (const auto& set : sets) {
+    zrapiMeasurement m;
+    m.Assign(set);
+    zr6050ext::FileRealVector(name, m, false);
+  }
+}
+
+// Files one complex result set: its real part and its imaginary part.
+inline void FileComplexSet(const char* name, const std::vector<double>& real,
+                           const std::vector<double>& imag) {
+  zrapiMeasurement m;
+  m.Assign(real, imag);
+  zr6050ext::FileRealVector(name, m, false);
+  zr6050ext::FileImagVector(name, m);
+}
+
+inline Sets SetsOf(const zr6050ext::NameMap<zr6050ext::VectorSeries>& map, const char* name) {
+  Sets sets;
+  if (const auto* series = zr6050ext::FindSeries(map, name)) {
+    for (std::size_t i = 0; i < series->Count(); ++i) {
+      const auto set = series->Set(i);
+      sets.emplace_back(set.begin(), set.end());
+    }
+  }
+  return sets;
+}
+
+inline Sets RealSets(const char* name) { return SetsOf(zr6050ext::Context().store.realValues, name); }
+inline Sets ImagSets(const char* name) { return SetsOf(zr6050ext::Context().store.imagValues, name); }
+
+inline std::vector<int> Ints(const char* name) {
+  const auto* ints = zr6050ext::FindSeries(zr6050ext::Context().store.intValues, name);
+  return ints ? *ints : std::vector<int>{};
+}
+
+inline std::vector<std::string> Texts(const char* name) {
+  const auto* texts = zr6050ext::FindSeries(zr6050ext::Context().store.stringValues, name);
+  return texts ? *texts : std::vector<std::string>{};
+}
+
+inline std::string LastMessage() { return zr6050ext::Context().frame.lastErrorMessage; }
+
+}  // namespace storetest
+
+#endif
