@@ -9,6 +9,7 @@
 #include <new>
 
 #include "analysis/measurement_store.h"
+#include "frame/averaging_kinds.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
 
@@ -59,12 +60,6 @@ void AccumulateLinear(int kind, std::span<const double> values, double* sums) {
 }
 
 }  // namespace
-
-int AveragingKindOf(std::string_view name) {
-  const auto& kinds = Context().frame.averagingKinds;
-  const auto it = kinds.find(name);
-  return it == kinds.end() ? kArithmetic : it->second;
-}
 
 double ToLinear(int kind, double value) {
   switch (kind) {

@@ -11,10 +11,9 @@
 
 namespace zr6050ext {
 
-// Averaging kind registered by ZR6050EXT_Init for the name; kArithmetic when
-// the name has none. Power in dB averages as 10^(v/10), amplitude ratios in
-// dB as 10^(v/20); the mean goes back with 10*log10 or 20*log10.
-int AveragingKindOf(std::string_view name);
+// Values of an averaging kind (AveragingKindOf) to the linear domain and the
+// mean back: power in dB as 10^(v/10) and 10*log10, amplitude ratios in dB
+// as 10^(v/20) and 20*log10, everything else unchanged.
 double ToLinear(int kind, double value);
 double FromLinear(int kind, double mean);
 

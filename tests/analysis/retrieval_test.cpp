@@ -7,6 +7,7 @@
 
 #include "analysis/measurement_store.h"
 #include "analysis/store_contents.h"
+#include "frame/averaging_kinds.h"
 #include "frame/library_context.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -15,14 +16,11 @@ using namespace storetest;
 namespace {
 
 // The store as two analysed packets leave it, with the averaging kinds that
-// ZR6050EXT_Init registers for the names used here.
+// ZR6050EXT_Init registers.
 class RetrievalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& kinds = zr6050ext::Context().frame.averagingKinds;
-    kinds["evmAll"] = zr6050ext::kAmplitudeDb;
-    kinds["rmsPower"] = zr6050ext::kPowerDb;
-    kinds["y"] = zr6050ext::kPowerDb;
+    zr6050ext::EnterAveragingKinds();
 
     FileRealSets("evmData", {{1.0, 2.0, 3.0}, {4.0}});
     FileComplexSet("hhEst", {1.0, 2.0}, {-1.0, -2.0});
