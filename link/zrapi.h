@@ -193,7 +193,9 @@ class ZRAPI_API zrapiAnalysisMimo : public zrapiAnalysis {
 class ZRAPI_API zrapiAnalysisFFT : public zrapiAnalysis {
  public:
   double resBwHz = 100e3;  // resolution bandwidth, Hz; 0 or less picks 100 kHz
-  double videoBwHz = 0.0;  // video (post-detection) smoothing bandwidth, Hz; 0 is off
+  // Video (post-detection) bandwidth, Hz; 0 is off. The analyser averages the
+  // detected spectra over 1 / (2 videoBwHz) seconds when averages is 0.
+  double videoBwHz = 0.0;
   int windowType = 0;      // 0 Hann (default), 1 rectangular, 2 flat-top, 3 Blackman-Harris
   int averages = 0;        // spectra averaged (power average over segments); 0 = as many as fit
 
