@@ -5,10 +5,21 @@
 #ifndef ZREMU_CONTROL_H
 #define ZREMU_CONTROL_H
 
-#include "zrapi.h"
-
 #ifdef __cplusplus
+#include "zrapi.h"
 extern "C" {
+#else
+/* C callers (the example program) hold the handle as an opaque type. */
+typedef struct zrapiHndl zrapiHndl;
+#ifndef ZRAPI_API
+#if defined(ZRAPI_STATIC)
+#define ZRAPI_API
+#elif defined(_WIN32)
+#define ZRAPI_API __declspec(dllimport)
+#else
+#define ZRAPI_API __attribute__((visibility("default")))
+#endif
+#endif
 #endif
 
 /* Puts the whole virtual tester back to its state at load: extension API not

@@ -1,0 +1,90 @@
+// The waveform generator's handle (MSWF_Init) and its code texts.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "control/zremu_control.h"
+#include "frame/library_context.h"
+#include "instrument/api_start.h"
+#include "instrument/instrument_state.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace {
+
+using zr6050ext::Context;
+
+class GeneratorHandleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ZREMU_Reset(); }
+};
+
+TEST_F(GeneratorHandleTest, AdoptsAGivenHandleWithoutCallingTheInstrument) {
+  zrapiHndl* hndl = ZREMU_CreateHandle();
+  ASSERT_NE(hndl, nullptr);
+  ZREMU_ClearJournal();
+
+  EXPECT_EQ(MSWF_Init(hndl), 0);
+  EXPECT_EQ(Context().generator.handle, hndl);
+  EXPECT_EQ(ZREMU_JournalSize(), 0);
+  EXPECT_EQ(Context().frame.lastErrorCode, 0);
+  ZREMU_DestroyHandle(hndl);
+}
+
+TEST_F(GeneratorHandleTest, NullHandleStartsTheApiOnAHandleOfItsOwn) {
+  EXPECT_EQ(MSWF_Init(nullptr), 0);
+
+  zrapiHndl* own = Context().generator.handle;
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(emu::ApiStarted());
+  ASSERT_NE(ZREMU_JournalLast("zrapiInit"), nullptr);
+  EXPECT_STREQ(ZREMU_JournalLast("zrapiInit"), "initialize=1");
+  ASSERT_NE(ZREMU_JournalLast("SetApiMode"), nullptr);
+  EXPECT_STREQ(ZREMU_JournalLast("SetApiMode"), "access=ZR6050");
+  EXPECT_EQ(own->emu->apiMode, "ZR6050");
+  EXPECT_EQ(Context().frame.lastErrorCode, 0);
+}
+
+TEST_F(GeneratorHandleTest, ReturnsTheApiStartResultAndStillMakesTheHandle) {
+  ZREMU_InjectFault("zrapiInit", 7, "driver not loaded", 0);
+  EXPECT_EQ(MSWF_Init(nullptr), 7);
+  EXPECT_NE(Context().generator.handle, nullptr);
+  EXPECT_EQ(Context().frame.lastErrorCode, 0);
+}
+
+// A second start replaces the generator handle; the earlier one stays usable
+// for whoever still holds it.
+TEST_F(GeneratorHandleTest, SecondInitKeepsTheEarlierHandleAlive) {
+  ASSERT_EQ(MSWF_Init(nullptr), 0);
+  zrapiHndl* first = Context().generator.handle;
+  ASSERT_EQ(MSWF_Init(nullptr), 0);
+  zrapiHndl* second = Context().generator.handle;
+
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->SetApiMode("SEQUENCE"), 0);
+  EXPECT_EQ(first->emu->apiMode, "SEQUENCE");
+}
+
+struct CodeText {
+  int code;
+  const char* text;
+};
+
+void PrintTo(const CodeText& c, std::ostream* os) { *os << "code" << c.code; }
+
+class GeneratorCodeTextTest : public ::testing::TestWithParam<CodeText> {};
+
+TEST_P(GeneratorCodeTextTest, GivesTheTextOfTheCode) {
+  EXPECT_STREQ(MSWF_GetErrorString(GetParam().code), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, GeneratorCodeTextTest,
+    ::testing::Values(CodeText{0, "No Errors"},
+                      CodeText{1, "Specified mod file contains more than one burst"},
+                      CodeText{2, "Power analysis failed on the mod file"},
+                      CodeText{3, "Failed to load the specified mod file"},
+                      CodeText{4, "Unknown error code"}, CodeText{5, "Unknown error code"},
+                      CodeText{-1, "Unknown error code"}));
+
+}  // namespace
