@@ -1,11 +1,30 @@
-// State of the multi-packet capture (g_captureCnt itself is exported data).
+// State of the multi-packet capture (g_captureCnt itself is exported data,
+// defined with the library context).
 #ifndef ZR6050EXT_CAPTURE_CAPTURE_STATE_H
 #define ZR6050EXT_CAPTURE_CAPTURE_STATE_H
 
 namespace zr6050ext {
 
+// The eight arguments that describe one multi-packet capture. Times in µs
+// (the tester captures captureTime + 3 µs per packet), levels in dBm,
+// triggerLevel in dB relative to the analyser's reference level.
+struct CaptureArguments {
+  int dataRate = 0;  // data-rate index 0..52, selects the peak-to-average row
+  double freqMHz = 0.0;
+  double rmsPowerLevel = 0.0;
+  int captureTime = 0;
+  int skipPktCnt = 0;
+  int captureCount = 0;
+  int rfPort = 0;
+  double triggerLevel = 0.0;
+};
+
 struct CaptureState {
   int multiCaptureDataRate = 0;
+  // An HT40 capture armed at its centre frequency, waiting for
+  // ZR6050EXT_FinishMultiCapture to take the two side bands.
+  bool ht40Pending = false;
+  CaptureArguments ht40Capture;
 };
 
 }  // namespace zr6050ext

@@ -3,10 +3,54 @@
 #ifndef ZR6050EXT_MULTIANALYSIS_MULTI_ANALYSIS_STATE_H
 #define ZR6050EXT_MULTIANALYSIS_MULTI_ANALYSIS_STATE_H
 
+#include <memory>
+#include <vector>
+
+#include "zrapi.h"
+
 namespace zr6050ext {
 
+// One declared analysis: its MULTI_ANALYSIS_TYPE, the capture time of one
+// packet in µs (captured 3 µs longer) and the packets it needs.
+struct MultiAnalysisEntry {
+  int analysisType = 0;
+  int captureTime = 0;
+  int captureCount = 0;
+};
+
+// The signal all entries share, as given to ZR6050EXT_NewMultiAnalysisCapture.
+struct MultiAnalysisSettings {
+  int dataRate = 0;
+  double freqMHz = 0.0;
+  double rmsPowerLevel = 0.0;
+  int skipPktCnt = 0;
+  int rfPort = 0;
+  double triggerLevel = 0.0;
+};
+
 struct MultiAnalysisState {
-  int captureCount = 0;  // packets of the last run; 0 when none
+  std::vector<MultiAnalysisEntry> table;  // in the order the entries were added
+  MultiAnalysisSettings settings;
+  int stepMode = 3;  // triggered packet capture, handed to every sequence step
+
+  // Packets of the last run (the largest captureCount of its table); 0 when
+  // there is none.
+  int captureCount = 0;
+  // Capture length in µs of every packet of the sequence armed by the last
+  // successful Initiate; empty when nothing is armed. Finish describes the
+  // record by this list, so the offsets always match what the tester took.
+  std::vector<int> armedLengthsUs;
+  // Where the packets of the last collected run lie: packet i starts at
+  // captureOffsets[i] - 2 * i samples of the capture record (the tester drops
+  // 2 samples per packet), and was captured packetLengthsUs[i] µs long.
+  std::vector<int> captureOffsets;
+  std::vector<int> packetLengthsUs;
+
+  // Side bands of a MASK_40M entry, taken by the side-band procedure.
+  double lowerSideBandHz = 0.0;
+  double upperSideBandHz = 0.0;
+  std::unique_ptr<zrapiCapture> lowerSideBand;
+  std::unique_ptr<zrapiCapture> upperSideBand;
 };
 
 }  // namespace zr6050ext

@@ -1,0 +1,287 @@
+#include "instrument/analyser_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <numbers>
+
+#include "ZRapiExt.h"
+#include "dut/random_source.h"
+
+namespace emu {
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr double kSampleRateHz = 80e6;
+// Trigger hold-off: samples below the level before a rise counts.
+constexpr long long kTriggerQuietSamples = 32;
+// Half length of the analyser's band-limiting filter (129 taps, Blackman
+// window: about 3.4 MHz from pass to stop band).
+constexpr int kFilterHalfTaps = 64;
+
+// A transmission as it reaches the digitiser, before the frequency shift:
+// view sample j is at period position j - origin, repeating every period;
+// the rest of the period is silence.
+struct View {
+  std::vector<Complex> samples;
+  long long period = 1;
+  long long origin = 0;
+  double shiftHz = 0.0;
+  double noiseMw = 0.0;
+};
+
+// Complex band-pass (windowed sinc) passing lowHz..highHz of the source's
+// baseband.
+std::vector<Complex> BandPassTaps(double lowHz, double highHz) {
+  const int count = 2 * kFilterHalfTaps + 1;
+  const double centre = (lowHz + highHz) / 2.0 / kSampleRateHz;
+  const double halfWidth = (highHz - lowHz) / 2.0 / kSampleRateHz;
+  std::vector<Complex> taps(count);
+  for (int k = 0; k < count; ++k) {
+    const double m = k - kFilterHalfTaps;
+    const double sinc = m == 0 ? 2.0 * halfWidth : std::sin(2.0 * std::numbers::pi * halfWidth * m) / (std::numbers::pi * m);
+    const double x = 2.0 * std::numbers::pi * k / (count - 1);
+    const double window = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2.0 * x);
+    taps[k] = sinc * window * std::polar(1.0, 2.0 * std::numbers::pi * centre * m);
+  }
+  return taps;
+}
+
+// y[p] = sum over k of h[k] x[p - k + M], over one period: circular when
+// the filter's tails would overlap the next burst, else linear with the
+// tails kept before and after the burst.
+View Filtered(const Emission& source, double lowHz, double highHz) {
+  const auto taps = BandPassTaps(lowHz, highHz);
+  const long long n = static_cast<long long>(source.samples.size());
+  const long long period = source.periodSamples;
+  View view;
+  view.period = period;
+  const bool circular = period <= n + 2 * kFilterHalfTaps;
+  const long long length = circular ? period : n + 2 * kFilterHalfTaps;
+  view.origin = circular ? 0 : kFilterHalfTaps;
+  view.samples.assign(static_cast<std::size_t>(length), Complex());
+  for (long long j = 0; j < length; ++j) {
+    const long long p = j - view.origin;
+    Complex sum;
+    for (int k = -kFilterHalfTaps; k <= kFilterHalfTaps; ++k) {
+      long long i = p - k;
+      if (circular) i = ((i % period) + period) % period;
+      if (i >= 0 && i < n) sum += taps[static_cast<std::size_t>(k + kFilterHalfTaps)] * source.samples[static_cast<std::size_t>(i)];
+    }
+    view.samples[static_cast<std::size_t>(j)] = sum;
+  }
+  return view;
+}
+
+// What the analyser tuned to tunedHz on `port` receives from `source`;
+// false when nothing of it reaches the digitiser.
+bool MakeView(const Emission& source, double tunedHz, int port, View& view) {
+  if (source.port != port || source.samples.empty()) return false;
+  const double shiftHz = source.carrierHz - tunedHz;
+  if (shiftHz == 0.0) {
+    view.samples = source.samples;
+    view.period = source.periodSamples;
+    view.origin = 0;
+    view.shiftHz = 0.0;
+    view.noiseMw = source.noiseMw;
+    return true;
+  }
+  // Source baseband frequencies f that land inside the alias-free band.
+  const double lowHz = std::max(-kSampleRateHz / 2.0, -kAnalyserHalfBandHz - shiftHz);
+  const double highHz = std::min(kSampleRateHz / 2.0, kAnalyserHalfBandHz - shiftHz);
+  if (highHz - lowHz < 1e6) return false;
+  // Filtering is the costly part: keep the last few views of a source.
+  static std::map<std::pair<std::uint64_t, double>, View> cache;
+  const auto key = std::make_pair(source.version, shiftHz);
+  auto found = source.version != 0 ? cache.find(key) : cache.end();
+  if (found == cache.end()) {
+    View filtered = Filtered(source, lowHz, highHz);
+    if (source.version == 0) {
+      view = std::move(filtered);
+    } else {
+      if (cache.size() >= 8) cache.clear();
+      found = cache.emplace(key, std::move(filtered)).first;
+    }
+  }
+  if (found != cache.end()) view = found->second;
+  view.shiftHz = shiftHz;
+  view.noiseMw = source.noiseMw * (highHz - lowHz) / kSampleRateHz;
+  return true;
+}
+
+// Period positions at which the trigger fires: the power reaches the
+// threshold after at least kTriggerQuietSamples below it. A signal that is
+// never quiet triggers once per period where it first reaches the level.
+std::vector<long long> TriggerPositions(const View& view, double thresholdMw) {
+  std::vector<long long> positions;
+  const auto& s = view.samples;
+  long long quiet = view.period - static_cast<long long>(s.size());
+  for (auto it = s.rbegin(); it != s.rend() && std::norm(*it) < thresholdMw; ++it) ++quiet;
+  long long firstAbove = -1;
+  for (std::size_t j = 0; j < s.size(); ++j) {
+    if (std::norm(s[j]) >= thresholdMw) {
+      if (firstAbove < 0) firstAbove = static_cast<long long>(j);
+      if (quiet >= kTriggerQuietSamples) positions.push_back(static_cast<long long>(j));
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  if (positions.empty() && firstAbove >= 0) positions.push_back(firstAbove);
+  return positions;
+}
+
+long long Modulo(long long value, long long period) { return ((value % period) + period) % period; }
+
+class Digitiser {
+ public:
+  Digitiser(const View* view, long long viewStart, std::uint64_t seed)
+      : view_(view), viewStart_(viewStart), random_(seed) {}
+
+  // Writes `count` samples from absolute time `start` at reference level ref.
+  void Record(long long start, int count, double refLevelDbm, double* re, double* im) {
+    const double fullScale = std::sqrt(std::pow(10.0, refLevelDbm / 10.0));
+    double noiseMw = std::pow(10.0, (refLevelDbm - kAnalyserDynamicRangeDb) / 10.0);
+    if (view_ != nullptr) noiseMw += view_->noiseMw;
+    const double sigma = std::sqrt(noiseMw / 2.0);
+    long long q = view_ != nullptr ? Modulo(start - viewStart_, view_->period) : 0;
+    const bool shifted = view_ != nullptr && view_->shiftHz != 0.0;
+    Complex rotor(1.0, 0.0);
+    Complex step(1.0, 0.0);
+    if (shifted) step = std::polar(1.0, 2.0 * std::numbers::pi * view_->shiftHz / kSampleRateHz);
+    for (int n = 0; n < count; ++n) {
+      Complex s;
+      if (view_ != nullptr) {
+        if (q < static_cast<long long>(view_->samples.size())) s = view_->samples[static_cast<std::size_t>(q)];
+        if (++q == view_->period) q = 0;
+        if (shifted) {
+          // Exact phase every 1024 samples keeps the rotor from drifting.
+          if ((n & 1023) == 0) rotor = Phase(start + n);
+          s *= rotor;
+          rotor *= step;
+        }
+      }
+      s += sigma * random_.GaussianPair();
+      re[n] = std::clamp(s.real(), -fullScale, fullScale);
+      im[n] = std::clamp(s.imag(), -fullScale, fullScale);
+    }
+  }
+
+ private:
+  Complex Phase(long long t) const {
+    const double cycles = view_->shiftHz / kSampleRateHz * static_cast<double>(t);
+    return std::polar(1.0, 2.0 * std::numbers::pi * (cycles - std::floor(cycles)));
+  }
+
+  const View* view_;
+  long long viewStart_;
+  RandomSource random_;
+};
+
+struct Samples {
+  double* re = nullptr;
+  double* im = nullptr;
+  ~Samples() {
+    std::free(re);
+    std::free(im);
+  }
+};
+
+int Fail(std::string& error, int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int Fail(std::string& error, int code, const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  error = buffer;
+  return code;
+}
+
+}  // namespace
+
+int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint64_t captureNumber,
+                   zrapiCapture& record, std::string& error) {
+  long long total = 0;
+  for (const auto& step : setup.steps) total += static_cast<long long>(step.lengthUs) * 80 * step.packetCount;
+  View view;
+  const double tunedHz = setup.freqMHz * 1e6;
+  const bool seen = source != nullptr && MakeView(*source, tunedHz, setup.port, view);
+  RandomSource timing(source != nullptr ? source->seed ^ (captureNumber * 0x9E3779B97F4A7C15ull) : captureNumber);
+  // Where the transmitter's period stands when the analyser is armed.
+  const long long viewStart = seen ? static_cast<long long>(timing.Next() % static_cast<std::uint64_t>(view.period)) - view.origin : 0;
+  Digitiser digitiser(seen ? &view : nullptr, viewStart, timing.Next());
+
+  Samples samples;
+  samples.re = static_cast<double*>(std::calloc(static_cast<std::size_t>(total), sizeof(double)));
+  samples.im = static_cast<double*>(std::calloc(static_cast<std::size_t>(total), sizeof(double)));
+  if (samples.re == nullptr || samples.im == nullptr) {
+    return Fail(error, ZREXT_ERR_CAPTURE_MEMORY, "ZREXT_MpsFinishCapture: no memory for %lld samples", total);
+  }
+  const double timeOutSamples = setup.triggerTimeOutSec * kSampleRateHz;
+  long long armed = 0;  // absolute sample time at which the analyser waits
+  long long written = 0;
+  int packetNumber = 0;
+  for (std::size_t s = 0; s < setup.steps.size(); ++s) {
+    const SequenceStep& step = setup.steps[s];
+    std::vector<long long> triggers;
+    if (step.mode == kStepModeTriggered && seen) {
+      triggers = TriggerPositions(view, std::pow(10.0, (step.refLevelDbm + setup.triggerLevelDb) / 10.0));
+    }
+    const long long windowSamples = static_cast<long long>(step.lengthUs) * 80;
+    for (int p = -step.skipCount; p < step.packetCount; ++p) {
+      if (p >= 0) ++packetNumber;
+      if (step.mode == kStepModeFreeRun) {
+        if (p < 0) continue;
+      } else {
+        if (triggers.empty()) {
+          return Fail(error, ZREXT_ERR_TRIGGER_TIMEOUT,
+                      "ZREXT_MpsFinishCapture: trigger time-out: no signal reached the trigger level "
+                      "(%.1f dB to the reference level %.1f dBm) on port %d at %d MHz within %.3f s "
+                      "(step %d, packet %d)",
+                      setup.triggerLevelDb, step.refLevelDbm, setup.port, setup.freqMHz,
+                      setup.triggerTimeOutSec, static_cast<int>(s) + 1, packetNumber);
+        }
+        const long long q = Modulo(armed - viewStart, view.period);
+        auto next = std::lower_bound(triggers.begin(), triggers.end(), q);
+        const long long wait = next != triggers.end() ? *next - q : triggers.front() + view.period - q;
+        if (static_cast<double>(wait) > timeOutSamples) {
+          return Fail(error, ZREXT_ERR_TRIGGER_TIMEOUT,
+                      "ZREXT_MpsFinishCapture: trigger time-out: no trigger within %.3f s, the "
+                      "signal on port %d repeats every %.3f s (step %d, packet %d)",
+                      setup.triggerTimeOutSec, setup.port, static_cast<double>(view.period) / kSampleRateHz,
+                      static_cast<int>(s) + 1, packetNumber);
+        }
+        const long long trigger = armed + wait;
+        if (p < 0) {
+          armed = trigger + 1;
+          continue;
+        }
+        armed = trigger - kPreTriggerSamples;
+      }
+      const int count = static_cast<int>(windowSamples - 2);
+      digitiser.Record(armed, count, step.refLevelDbm, samples.re + written, samples.im + written);
+      written += count;
+      armed += windowSamples;
+    }
+  }
+  record.ReleaseSamples();
+  record.realSamples = samples.re;
+  record.imagSamples = samples.im;
+  samples.re = nullptr;
+  samples.im = nullptr;
+  record.numSamples = static_cast<int>(total);
+  record.sampleRate = kSampleRateHz;
+  record.freqSide1Hz = 0.0;
+  record.freqCenterHz = tunedHz;
+  record.freqSide2Hz = 0.0;
+  record.SetCaptureType(0);
+  return 0;
+}
+
+}  // namespace emu

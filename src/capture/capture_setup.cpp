@@ -1,0 +1,132 @@
+#include "capture/capture_setup.h"
+
+#include <array>
+#include <cmath>
+
+#include "ZRapiExt.h"
+#include "frame/call_frame.h"
+#include "frame/library_context.h"
+
+namespace zr6050ext {
+namespace {
+
+// By data-rate index: 0..3 802.11b (DSSS/CCK, nearly constant envelope),
+// 4..43 OFDM 802.11a/g and 802.11n, 44..46 Bluetooth basic rate (GFSK,
+// constant envelope), 47..52 Bluetooth enhanced data rate (PSK).
+constexpr std::array<double, kDataRateCount> kPeakToAverageDb = [] {
+  std::array<double, kDataRateCount> table{};
+  for (int i = 0; i < kDataRateCount; ++i) {
+    if (i <= 3) {
+      table[i] = 2.0;
+    } else if (i <= 43) {
+      table[i] = 10.0;
+    } else if (i <= 46) {
+      table[i] = 0.0;
+    } else {
+      table[i] = 3.0;
+    }
+  }
+  return table;
+}();
+
+// The sequence build takes whole MHz; a value that does not fit an int
+// cannot be a carrier of the tester.
+constexpr double kMaxFrequencyMHz = 1.0e6;
+
+}  // namespace
+
+bool IsValidDataRate(int dataRate) { return dataRate >= 0 && dataRate < kDataRateCount; }
+
+double PeakToAverageDb(int dataRate) { return kPeakToAverageDb[static_cast<std::size_t>(dataRate)]; }
+
+void RequireValidDataRate(int dataRate) {
+  if (!IsValidDataRate(dataRate)) {
+    Raise(12, "Error: the data rate specified is %d. It should be within '0 <= data rate <= %d'\n",
+          dataRate, kDataRateCount - 1);
+  }
+}
+
+zrapiHndl& BoundHandle() {
+  zrapiHndl* hndl = Context().frame.hndl;
+  if (hndl == nullptr) Raise(1, "Error: hndl is null pointer\n");
+  return *hndl;
+}
+
+void ArrangePorts(zrapiHndl& hndl, int rfPort) {
+  const bool analyserLeft = rfPort == 2;
+  hndl.receiverSettings.vsa[0].port = analyserLeft ? 2 : 3;
+  hndl.generatorSettings.vsg[0].port = analyserLeft ? 3 : 2;
+}
+
+const char* ExtensionLastError() {
+  const char* text = ZREXT_GetLastErr();
+  return text != nullptr ? text : "";
+}
+
+int SetUpCapture(const CaptureArguments& a) {
+  return RunExport([&] {
+    if (a.captureTime <= 0 || a.captureTime > kMaxCaptureTimeUs) {
+      Raise(12,
+            "Error: the capture time specified is %d (us). It should be within '0 < capture time "
+            "< %d' us\n",
+            a.captureTime, kCaptureTimeLimitInMessage);
+    }
+    if (static_cast<unsigned>(a.skipPktCnt) > static_cast<unsigned>(kMaxSkipCount)) {
+      Raise(12,
+            "Error: the skip packet count specified is '%d'. It should be within '0 < skip packet "
+            "count < 256'\n",
+            a.skipPktCnt);
+    }
+    if (a.captureCount < 1 || a.captureCount > kMaxPacketCount) {
+      Raise(12,
+            "Error: the packet capture count specified is '%d'. It should be weithin '0 < capture "
+            "count < 256'\n",
+            a.captureCount);
+    }
+    const int lengthUs = a.captureTime + kCaptureMarginUs;
+    const int totalUs = lengthUs * a.captureCount;
+    if (totalUs > kMaxTotalCaptureUs) {
+      Raise(20,
+            "Error: The total capture time (%d us) specified exceeds Matlab memory capture time "
+            "limitation (%d us).\n",
+            totalUs, kMaxTotalCaptureUs);
+    }
+    RequireValidDataRate(a.dataRate);
+    if (!(std::fabs(a.freqMHz) < kMaxFrequencyMHz)) {
+      Raise(12, "Error: the frequency specified is %g (MHz). It is not a carrier frequency\n",
+            a.freqMHz);
+    }
+    const double refLevelDbm = PeakToAverageDb(a.dataRate) + a.rmsPowerLevel;
+
+    zrapiHndl& hndl = BoundHandle();
+    hndl.receiverSettings.captureSetupFlag = 1;
+    ArrangePorts(hndl, a.rfPort);
+    if (int rc = hndl.SetTxRx()) {
+      Raise(rc + 1000,
+            "Error: ZR6050EXT_InitiateMultiCapture() fails in setting up Tx and RX\nlastErr: %s\n",
+            hndl.errorText);
+    }
+    const int stepMode = 3;
+    const int freqMHz = static_cast<int>(a.freqMHz);  // toward zero: 2412.9 is 2412
+    if (int rc = ZREXT_MpsTxSequenceBuild(&refLevelDbm, &lengthUs, &stepMode, &a.skipPktCnt,
+                                          &a.captureCount, 1, a.rfPort, a.triggerLevel, freqMHz)) {
+      Raise(rc + 2000, "Error: ZR6050EXT_InitiateMultiCapture() fails in sequence build\n");
+    }
+    if (int rc = ZREXT_MpsInitiateCapture()) {
+      Raise(rc + 2000,
+            "[ZRapiExt] Error: ZR6050EXT_InitiateMultiCapture() fails in intialing the "
+            "capture\nlastErr: %s\n",
+            ExtensionLastError());
+    }
+  });
+}
+
+int FinishSequenceCapture() {
+  return RunExport([] {
+    if (int rc = ZREXT_MpsFinishCapture()) {
+      Raise(rc + 2000, "Error: ZR6050EXT_VsaMultiCapture() fails in finishing the capture\n");
+    }
+  });
+}
+
+}  // namespace zr6050ext

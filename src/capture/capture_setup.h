@@ -1,0 +1,53 @@
+// The capture set-up shared by the plain, HT40 and multi-analysis captures:
+// it validates the capture arguments, applies the analyser and generator
+// settings, builds a one-step sequence in the extension API and arms it.
+#ifndef ZR6050EXT_CAPTURE_CAPTURE_SETUP_H
+#define ZR6050EXT_CAPTURE_CAPTURE_SETUP_H
+
+#include "capture/capture_state.h"
+
+class zrapiHndl;
+
+namespace zr6050ext {
+
+inline constexpr int kDataRateCount = 53;
+// Longest packet capture time in µs: the capture length (time + 3 µs) of one
+// packet may not exceed 1023 µs.
+inline constexpr int kMaxCaptureTimeUs = 1020;
+inline constexpr int kCaptureTimeLimitInMessage = 1021;
+inline constexpr int kMaxPacketCount = 255;
+inline constexpr int kMaxSkipCount = 255;
+// Longest total of one capture step, µs (121 packets of 1023 µs).
+inline constexpr int kMaxTotalCaptureUs = 123783;
+// Samples per µs of capture time.
+inline constexpr int kSamplesPerUs = 80;
+// The tester captures every packet this many µs longer than asked.
+inline constexpr int kCaptureMarginUs = 3;
+
+bool IsValidDataRate(int dataRate);
+// Ratio of a packet's peak to its rms power, dB, for a data-rate index
+// 0..52: the analyser's reference level is the rms level plus this ratio.
+double PeakToAverageDb(int dataRate);
+// Refuses (code 12) an index outside the peak-to-average table.
+void RequireValidDataRate(int dataRate);
+
+// The handle bound by ZR6050EXT_Init.
+zrapiHndl& BoundHandle();
+
+// Puts the analyser on port 2 when rfPort is 2, else on port 3; the
+// generator always on the other one.
+void ArrangePorts(zrapiHndl& hndl, int rfPort);
+
+// The extension API's last error text, never null.
+const char* ExtensionLastError();
+
+// Validates and arms one capture (clears the error state first). Returns 0 or
+// the code of the first failure, whose message is in the context.
+int SetUpCapture(const CaptureArguments& arguments);
+// Collects an armed sequence into the handle's capture record (clears the
+// error state first). Returns 0 or the code with its message.
+int FinishSequenceCapture();
+
+}  // namespace zr6050ext
+
+#endif

@@ -1,0 +1,241 @@
+#include "multianalysis/multi_analysis_lookup.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "capture/capture_setup.h"
+#include "frame/call_frame.h"
+#include "frame/library_context.h"
+#include "zr6050ext/zr6050ext.h"
+#include "zrapi.h"
+
+namespace zr6050ext {
+namespace {
+
+MultiAnalysisState& State() { return Context().multiAnalysis; }
+
+// Records a failure without leaving: the lookup goes on filling its outputs.
+int Report(int code, const char* message) {
+  SetMessage("%s", message);
+  Context().frame.lastErrorCode = code;
+  return code;
+}
+
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+const char* const kRate11agMessage =
+    "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched "
+    "with the analysis type 11AG\n";
+const char* const kRate11nMessage =
+    "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched "
+    "with the analysis type 11N\n";
+const char* const kRate11bMessage =
+    "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched "
+    "with the analysis type 11B\n";
+
+const MultiAnalysisEntry* FirstMaskEntry() {
+  for (const auto& entry : State().table) {
+    if (entry.analysisType == MASK_20M || entry.analysisType == MASK_40M) return &entry;
+  }
+  return nullptr;
+}
+
+// Copies `count` samples (zeros where the source has no array).
+void CopySamples(double* to, const double* from, long long start, int count) {
+  if (from == nullptr) {
+    std::memset(to, 0, sizeof(double) * static_cast<std::size_t>(count));
+  } else {
+    std::memcpy(to, from + start, sizeof(double) * static_cast<std::size_t>(count));
+  }
+}
+
+double* AllocateSamples(int count) {
+  auto* samples = static_cast<double*>(std::calloc(static_cast<std::size_t>(count), sizeof(double)));
+  if (samples == nullptr) Raise(1, "Error: Fails to create an data capture object\n");
+  return samples;
+}
+
+// Lower and upper side-band pieces of a MASK_40M packet after the centre
+// piece already in place. Each side-band capture holds the entry's packets
+// back to back, captureTime x 80 + 238 samples apart like any plain capture.
+void CutThreeBandPacket(const MultiAnalysisEntry& entry, int index, const zrapiCapture& record,
+                        long long centreStart, int length, zrapiCapture& out) {
+  const MultiAnalysisState& state = State();
+  if (!state.lowerSideBand || !state.upperSideBand) {
+    Raise(9, "Error: No side-band capture found for MASK_40M. Call "
+             "ZR6050EXT_FinishMultiAnalysisCapture() first\n");
+  }
+  const zrapiCapture& lower = *state.lowerSideBand;
+  const zrapiCapture& upper = *state.upperSideBand;
+  const int packets = entry.captureCount;
+  const int lowerLength = lower.numSamples / packets - 2;
+  const int upperLength = upper.numSamples / packets - 2;
+
+  const int total = 3 * length;
+  out.numSamples = total;
+  out.realSamples = AllocateSamples(total);
+  out.imagSamples = AllocateSamples(total);
+  out.freqSide1Hz = state.lowerSideBandHz;
+  out.freqCenterHz = state.settings.freqMHz * 1e6;
+  out.freqSide2Hz = state.upperSideBandHz;
+  out.SetCaptureType(1);
+  if (lowerLength != upperLength || upperLength != length) {
+    Raise(9, "Error: HT40 capture length are not matched\n");
+  }
+  if (index >= packets || lower.realSamples == nullptr || upper.realSamples == nullptr) {
+    Raise(9, "Error: Packet %d is not in the side-band captures of MASK_40M (%d packets)\n", index,
+          packets);
+  }
+  const long long sideStart = static_cast<long long>(length) * index;
+  CopySamples(out.realSamples, record.realSamples, centreStart, length);
+  CopySamples(out.imagSamples, record.imagSamples, centreStart, length);
+  CopySamples(out.realSamples + length, lower.realSamples, sideStart, length);
+  CopySamples(out.imagSamples + length, lower.imagSamples, sideStart, length);
+  CopySamples(out.realSamples + 2 * length, upper.realSamples, sideStart, length);
+  CopySamples(out.imagSamples + 2 * length, upper.imagSamples, sideStart, length);
+}
+
+}  // namespace
+
+bool ContainsAnalysisType(int analysisType) { return FirstEntryOfType(analysisType) != nullptr; }
+
+const MultiAnalysisEntry* FirstEntryOfType(int analysisType) {
+  for (const auto& entry : State().table) {
+    if (entry.analysisType == analysisType) return &entry;
+  }
+  return nullptr;
+}
+
+int TotalPacketCount() {
+  int total = 0;
+  for (const auto& entry : State().table) total += entry.captureCount;
+  return total;
+}
+
+const MultiAnalysisEntry* EntryOfPacket(int packet, int* indexInEntry) {
+  if (packet < 0) return nullptr;
+  int first = 0;
+  for (const auto& entry : State().table) {
+    if (packet < first + entry.captureCount) {
+      if (indexInEntry != nullptr) *indexInEntry = packet - first;
+      return &entry;
+    }
+    first += entry.captureCount;
+  }
+  return nullptr;
+}
+
+bool PacketBelongsToType(int packet, int analysisType) {
+  const MultiAnalysisEntry* entry = EntryOfPacket(packet);
+  return entry != nullptr && entry->analysisType == analysisType;
+}
+
+int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureLength) {
+  ClearError();
+  if (captureCount == nullptr || captureLength == nullptr) {
+    return Report(1, "Error: GetAnalysisCountAndLength() => output is null pointer\n");
+  }
+  *captureCount = 0;
+  *captureLength = 0;
+  const MultiAnalysisState& state = State();
+  if (state.table.empty()) {
+    return Report(12, "Error: GetAnalysisCountAndLength() => multi step table size is empty\n");
+  }
+  const int rate = state.settings.dataRate;
+  const MultiAnalysisEntry* entry = nullptr;
+  switch (analysisType) {
+    case ANALYSIS_11AG:
+      if (!InRange(rate, 4, 11)) return Report(12, kRate11agMessage);
+      entry = FirstEntryOfType(EVM);
+      break;
+    case ANALYSIS_11N:
+      if (!InRange(rate, 12, 43)) return Report(12, kRate11nMessage);
+      entry = FirstEntryOfType(EVM);
+      break;
+    case ANALYSIS_11B:
+      if (!InRange(rate, 0, 3)) return Report(12, kRate11bMessage);
+      entry = FirstEntryOfType(EVM);
+      break;
+    case ANALYSIS_FFT:
+    case ANALYSIS_MASK:
+      entry = FirstMaskEntry();
+      break;
+    case ANALYSIS_POWER:
+      entry = FirstEntryOfType(POWER);
+      break;
+    case ANALYSIS_POWER_LTS:
+      // Reported, but the entry is still looked up.
+      if (InRange(rate, 0, 3) || InRange(rate, 44, 52)) {
+        Report(12,
+               "Error: GetAnalysisCountAndLength() => data rate specified during capture is not "
+               "supported in power LTS\n");
+      }
+      entry = FirstEntryOfType(POWER_LTS);
+      break;
+    case ANALYSIS_POWER_RAMP_11B:
+      entry = FirstEntryOfType(POWER_RAMP);
+      break;
+    case ANALYSIS_SPECTRAL_11AG:
+      if (!InRange(rate, 4, 11)) return Report(12, kRate11agMessage);
+      entry = FirstEntryOfType(SPECTRUM);
+      break;
+    case ANALYSIS_SPECTRAL_11N_20M:
+    case ANALYSIS_SPECTRAL_11N_40M:
+    case ANALYSIS_SPECTRAL_11N_AUTO:
+      if (!InRange(rate, 12, 43)) return Report(12, kRate11nMessage);
+      entry = FirstEntryOfType(SPECTRUM);
+      break;
+    default:
+      Report(12, "Error: GetAnalysisCountAndLength() => not valid analysis type\n");
+      break;
+  }
+  int lengthUs = 0;
+  if (entry != nullptr) {
+    *captureCount = entry->captureCount;
+    lengthUs = entry->captureTime;
+  }
+  if (Context().frame.lastErrorCode == 0) {
+    if (*captureCount <= 0) Report(12, "Error: GetAnalysisCountAndLength() => invalid capture count\n");
+    if (lengthUs <= 0) Report(12, "Error: GetAnalysisCountAndLength() => invalid capture length\n");
+  }
+  *captureLength = lengthUs + kCaptureMarginUs;
+  return Context().frame.lastErrorCode;
+}
+
+void CutMultiAnalysisPacket(const MultiAnalysisEntry& entry, int index, zrapiCapture& out,
+                            bool& threeBand) {
+  threeBand = false;
+  const MultiAnalysisState& state = State();
+  const zrapiHndl& hndl = BoundHandle();
+  const zrapiCapture* record = hndl.capturedData;
+  if (record == nullptr || record->realSamples == nullptr) Raise(9, "Error: data is null\n");
+  const int lengthUs = entry.captureTime + kCaptureMarginUs;
+  const int length = lengthUs * kSamplesPerUs - 2;
+  const int packets = static_cast<int>(state.packetLengthsUs.size());
+  if (index < 0 || index >= packets || index >= static_cast<int>(state.captureOffsets.size())) {
+    Raise(9, "Error: Packet %d is not in the last multi-analysis capture (%d packets)\n", index,
+          packets);
+  }
+  if (state.packetLengthsUs[static_cast<std::size_t>(index)] < lengthUs) {
+    Raise(9,
+          "Error: Packet %d of the last multi-analysis capture is %d us long, shorter than the %d "
+          "us its entry asks for. Capture again\n",
+          index, state.packetLengthsUs[static_cast<std::size_t>(index)], lengthUs);
+  }
+  const long long start =
+      static_cast<long long>(state.captureOffsets[static_cast<std::size_t>(index)]) - 2LL * index;
+  if (start < 0 || start + length > record->numSamples) {
+    Raise(9, "Error: Packet %d does not lie in the capture record (%d samples)\n", index,
+          record->numSamples);
+  }
+  if (entry.analysisType == MASK_40M) {
+    threeBand = true;
+    CutThreeBandPacket(entry, index, *record, start, length, out);
+    return;
+  }
+  out.numSamples = length;
+  out.realSamples = record->realSamples + start;
+  out.imagSamples = record->imagSamples != nullptr ? record->imagSamples + start : nullptr;
+}
+
+}  // namespace zr6050ext

@@ -1,0 +1,50 @@
+// The multi-analysis table as the rest of the library sees it: which entry
+// owns a packet, which packets an analysis type takes, and where a packet of
+// the last multi-analysis capture lies in the capture record.
+//
+// Packets of a table are numbered globally one entry after the other in
+// table order (entry 0's packets first); packet i of an entry is packet i of
+// the captured sequence, cut to the entry's own capture length.
+#ifndef ZR6050EXT_MULTIANALYSIS_MULTI_ANALYSIS_LOOKUP_H
+#define ZR6050EXT_MULTIANALYSIS_MULTI_ANALYSIS_LOOKUP_H
+
+#include "multianalysis/multi_analysis_state.h"
+
+class zrapiCapture;
+
+namespace zr6050ext {
+
+// True when an entry of this MULTI_ANALYSIS_TYPE is in the table.
+bool ContainsAnalysisType(int analysisType);
+// First entry of the type in table order, or null.
+const MultiAnalysisEntry* FirstEntryOfType(int analysisType);
+// Sum of captureCount over the table (0 when empty).
+int TotalPacketCount();
+// The entry that owns global packet `packet` and the packet's index within
+// it; null for a negative packet or one at or beyond the total.
+const MultiAnalysisEntry* EntryOfPacket(int packet, int* indexInEntry = nullptr);
+// True when global packet `packet` belongs to an entry of this type.
+bool PacketBelongsToType(int packet, int analysisType);
+
+// For an analysis of AnalysisEnum type: the number of packets to analyse and
+// their capture length in µs (captureTime + 3). Clears the error state first;
+// returns 0, or 12 with its message in the context (without throwing). The
+// outputs are filled as far as the rules allow even when 12 is returned (a
+// power-on-LTS lookup at a wrong data rate still finds its entry).
+int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureLength);
+
+// Packet `index` of an entry of the last collected multi-analysis capture,
+// cut to the entry's capture length ((captureTime + 3) x 80 - 2 samples).
+// Any entry but MASK_40M: `out` borrows the record's arrays (set its pointers
+// to null before destroying it). MASK_40M: `out` gets two malloc'd arrays of
+// three bands (centre, lower, upper side band) that the caller frees, capture
+// type 1 and the three band frequencies, and threeBand is set.
+// Fails (throws, message and code in the context) when the packet is not in
+// the record: an index beyond the last run, a record that is shorter, or a
+// packet captured shorter than the entry now asks.
+void CutMultiAnalysisPacket(const MultiAnalysisEntry& entry, int index, zrapiCapture& out,
+                            bool& threeBand);
+
+}  // namespace zr6050ext
+
+#endif
