@@ -45,6 +45,13 @@ SequenceState& State() {
 void ResetSequence() { State() = SequenceState(); }
 const bool kRegistered = RegisterReset(&ResetSequence);
 
+// Clearing the sequence cache drops the built sequence and any armed capture.
+void DropSequence() {
+  State().built = false;
+  State().armed = false;
+}
+const bool kCacheRegistered = RegisterSequenceCacheClear(&DropSequence);
+
 bool Within(double value, double low, double high) { return value >= low && value <= high; }
 
 bool TunableMHz(int freqMHz) { return Within(freqMHz, 2300, 2600) || Within(freqMHz, 4800, 6100); }

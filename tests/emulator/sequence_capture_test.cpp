@@ -1,0 +1,203 @@
+// The virtual tester's sequence capture: the limits of a sequence, and
+// what the analyser records from the modelled DUT.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ZRapiExt.h"
+#include "control/zremu_control.h"
+#include "control/zremu_dut.h"
+#include "zrapi.h"
+
+namespace {
+
+class SequenceCaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZREMU_Reset();
+    hndl = ZREMU_CreateHandle();
+    ASSERT_EQ(ZREXT_Init(hndl), 0);
+    ZREMU_DutDefaults(&dut);
+  }
+  void TearDown() override {
+    ZREXT_Terminate();
+    ZREMU_DestroyHandle(hndl);
+  }
+
+  // One step; returns the finish code (or the first failing call's).
+  int Capture(int lengthUs, int count, double refLevelDbm = 10.0, int mode = 3, int skip = 0,
+              double triggerDb = -25.0, int freqMHz = 2412, int port = 2) {
+    if (int rc = ZREXT_MpsTxSequenceBuild(&refLevelDbm, &lengthUs, &mode, &skip, &count, 1, port,
+                                          triggerDb, freqMHz)) {
+      return rc;
+    }
+    if (int rc = ZREXT_MpsInitiateCapture()) return rc;
+    return ZREXT_MpsFinishCapture();
+  }
+  void Transmit() { ASSERT_EQ(ZREMU_DutSetTransmitter(&dut), 0) << ZREMU_DutLastError(); }
+  const zrapiCapture& Record() const { return *hndl->capturedData; }
+  double Power(long long n) const {
+    return Record().realSamples[n] * Record().realSamples[n] + Record().imagSamples[n] * Record().imagSamples[n];
+  }
+  // First sample from `from` whose power reaches thresholdMw.
+  long long FirstAbove(long long from, double thresholdMw) const {
+    for (long long n = from; n < Record().numSamples; ++n) {
+      if (Power(n) >= thresholdMw) return n;
+    }
+    return -1;
+  }
+  double MeanPowerDbm(long long from, int count) const {
+    double sum = 0.0;
+    for (int n = 0; n < count; ++n) sum += Power(from + n);
+    return 10.0 * std::log10(sum / count);
+  }
+
+  zrapiHndl* hndl = nullptr;
+  ZREMU_DutTransmitter dut{};
+};
+
+TEST_F(SequenceCaptureTest, BuildRefusesWhatTheTesterCannotDo) {
+  const double ref[] = {10.0, 10.0};
+  const int length[] = {100, 100};
+  const int mode[] = {3, 3};
+  const int skip[] = {0, 0};
+  const struct {
+    const char* what;
+    double ref;
+    int length, mode, skip, count, steps;
+    double trigger;
+    int freq;
+    int code;
+  } cases[] = {
+      {"reference level", 31.0, 100, 3, 0, 10, 1, -25, 2412, ZREXT_ERR_INVALID_ARGUMENT},
+      {"capture length 0", 10.0, 0, 3, 0, 10, 1, -25, 2412, ZREXT_ERR_INVALID_ARGUMENT},
+      {"capture length 1024", 10.0, 1024, 3, 0, 10, 1, -25, 2412, ZREXT_ERR_INVALID_ARGUMENT},
+      {"step mode", 10.0, 100, 2, 0, 10, 1, -25, 2412, ZREXT_ERR_INVALID_ARGUMENT},
+      {"skip count", 10.0, 100, 3, 256, 10, 1, -25, 2412, ZREXT_ERR_INVALID_ARGUMENT},
+      {"packet count", 10.0, 100, 3, 0, 0, 1, -25, 2412, ZREXT_ERR_INVALID_ARGUMENT},
+      {"no steps", 10.0, 100, 3, 0, 10, 0, -25, 2412, ZREXT_ERR_INVALID_ARGUMENT},
+      {"trigger level", 10.0, 100, 3, 0, 10, 1, 11, 2412, ZREXT_ERR_INVALID_ARGUMENT},
+      {"frequency", 10.0, 100, 3, 0, 10, 1, -25, 3000, ZREXT_ERR_INVALID_ARGUMENT},
+      {"capture memory", 10.0, 1023, 3, 0, 255, 2, -25, 2412, ZREXT_ERR_CAPTURE_MEMORY},
+      {"largest that fits", 10.0, 1023, 3, 0, 255, 1, -25, 2412, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double r[] = {c.ref, c.ref};
+    const int l[] = {c.length, c.length};
+    const int m[] = {c.mode, c.mode};
+    const int s[] = {c.skip, c.skip};
+    const int n[] = {c.count, c.count};
+    EXPECT_EQ(ZREXT_MpsTxSequenceBuild(r, l, m, s, n, c.steps, 2, c.trigger, c.freq), c.code);
+    EXPECT_EQ(std::string(ZREXT_GetLastErr()).empty(), c.code == 0) << ZREXT_GetLastErr();
+  }
+  EXPECT_EQ(ZREXT_MpsTxSequenceBuild(ref, length, mode, skip, nullptr, 2, 2, -25, 2412), ZREXT_ERR_INVALID_ARGUMENT);
+}
+
+TEST_F(SequenceCaptureTest, FinishNeedsAnArmedSequence) {
+  EXPECT_EQ(ZREXT_MpsInitiateCapture(), ZREXT_ERR_SEQUENCE);
+  EXPECT_EQ(ZREXT_MpsFinishCapture(), ZREXT_ERR_SEQUENCE);
+  Transmit();
+  ASSERT_EQ(Capture(100, 2), 0) << ZREXT_GetLastErr();
+  EXPECT_EQ(ZREXT_MpsFinishCapture(), ZREXT_ERR_SEQUENCE) << "a finish collects one initiate";
+}
+
+TEST_F(SequenceCaptureTest, EveryPacketStartsWhereTheTriggerPutsTheBurst) {
+  dut.idleUs = 500.0;
+  Transmit();
+  ASSERT_EQ(Capture(1023, 255, 10.0), 0) << ZREXT_GetLastErr();
+  const long long packet = 1023 * 80 - 2;
+  ASSERT_EQ(Record().numSamples, 255 * 1023 * 80);
+  EXPECT_DOUBLE_EQ(Record().sampleRate, 80e6);
+  EXPECT_DOUBLE_EQ(Record().freqCenterHz, 2412e6);
+  for (long long k : {0LL, 1LL, 254LL}) {
+    SCOPED_TRACE(k);
+    // A 0 dBm tone burst: 80 samples of pre-trigger, then the burst.
+    EXPECT_EQ(FirstAbove(k * packet, 0.5), k * packet + 80);
+    EXPECT_NEAR(MeanPowerDbm(k * packet + 80, 100 * 80), 0.0, 0.01);
+  }
+  // The 2 dropped samples per packet make a tail of zeros.
+  for (long long n = 255 * packet; n < Record().numSamples; ++n) EXPECT_EQ(Power(n), 0.0);
+}
+
+TEST_F(SequenceCaptureTest, NothingToTriggerOnTimesOut) {
+  const struct {
+    const char* what;
+    int port;
+    double carrierHz;
+    double idleUs;
+    double triggerDb;
+  } cases[] = {
+      {"other port", 3, 2412e6, 20, -25},
+      {"other channel", 2, 2512e6, 20, -25},
+      {"burst below the trigger level", 2, 2412e6, 20, -5},
+      {"bursts further apart than the time-out", 2, 2412e6, 1.5e6, -25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dut.port = c.port;
+    dut.carrierHz = c.carrierHz;
+    dut.idleUs = c.idleUs;
+    Transmit();
+    EXPECT_EQ(Capture(100, 3, 10.0, 3, 0, c.triggerDb), ZREXT_ERR_TRIGGER_TIMEOUT);
+    EXPECT_NE(std::string(ZREXT_GetLastErr()).find("trigger time-out"), std::string::npos);
+  }
+  ZREMU_DutOff();
+  EXPECT_EQ(Capture(100, 3), ZREXT_ERR_TRIGGER_TIMEOUT);
+}
+
+TEST_F(SequenceCaptureTest, FreeRunWithoutSignalRecordsTheNoiseFloor) {
+  ASSERT_EQ(Capture(1000, 1, 0.0, 1), 0) << ZREXT_GetLastErr();
+  EXPECT_NEAR(MeanPowerDbm(0, 1000 * 80 - 2), -65.0, 0.1);
+}
+
+TEST_F(SequenceCaptureTest, SignalAboveTheReferenceLevelClips) {
+  dut.levelDbm = 6.0;
+  Transmit();
+  ASSERT_EQ(Capture(100, 1, 0.0), 0) << ZREXT_GetLastErr();
+  double largest = 0.0;
+  for (int n = 0; n < Record().numSamples; ++n) {
+    largest = std::max({largest, std::fabs(Record().realSamples[n]), std::fabs(Record().imagSamples[n])});
+  }
+  EXPECT_DOUBLE_EQ(largest, 1.0) << "full scale of a 0 dBm reference level";
+  EXPECT_LT(MeanPowerDbm(80, 8000), 6.0 - 1.0);
+}
+
+// Frequency of a tone from the mean phase step between samples.
+double ToneHz(const zrapiCapture& c, long long from, int count) {
+  double re = 0.0;
+  double im = 0.0;
+  for (long long n = from; n < from + count - 1; ++n) {
+    // s[n+1] * conj(s[n])
+    re += c.realSamples[n + 1] * c.realSamples[n] + c.imagSamples[n + 1] * c.imagSamples[n];
+    im += c.imagSamples[n + 1] * c.realSamples[n] - c.realSamples[n + 1] * c.imagSamples[n];
+  }
+  return std::atan2(im, re) / (2.0 * M_PI) * 80e6;
+}
+
+TEST_F(SequenceCaptureTest, OffsetCarrierIsSeenShifted) {
+  const struct {
+    const char* what;
+    double carrierHz;
+    double cfoHz;
+    double toneHz;
+  } cases[] = {
+      {"carrier offset", 2412e6, 25e3, 1.025e6},
+      {"neighbouring channel", 2417e6, 0.0, 6e6},
+      {"below", 2402e6, 0.0, -9e6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dut.carrierHz = c.carrierHz;
+    dut.cfoHz = c.cfoHz;
+    Transmit();
+    ASSERT_EQ(Capture(110, 2), 0) << ZREXT_GetLastErr();
+    const long long second = 113 * 80 - 2;
+    EXPECT_NEAR(ToneHz(Record(), second + 400, 7000), c.toneHz, 2e3);
+    EXPECT_NEAR(MeanPowerDbm(second + 400, 7000), 0.0, 0.1);
+  }
+}
+
+}  // namespace
