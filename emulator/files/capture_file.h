@@ -1,4 +1,14 @@
-// Capture and waveform files of the virtual tester.
+// Capture and waveform files of the virtual tester: SigMF archives.
+//
+// A file is a POSIX tar archive (written to exactly the name given, whatever
+// its extension) that holds, under a folder named after the file,
+// "<name>.sigmf-meta" (JSON) and "<name>.sigmf-data" (the samples, complex
+// 64-bit float little-endian "cf64_le": I then Q, in the tester's sample
+// convention where |s|^2 is in mW). The metadata carries the SigMF core
+// fields (datatype, sample_rate, version, captures with the centre
+// frequency) and, under the "zr6050" extension, the capture type (1 = HT40
+// three-band capture), the three band frequencies in Hz, the sample count
+// and whether the capture has a Q part. Loading also accepts "cf32_le" data.
 #ifndef ZREMU_FILES_CAPTURE_FILE_H
 #define ZREMU_FILES_CAPTURE_FILE_H
 
@@ -8,7 +18,11 @@
 
 namespace emu {
 
-// Both return 0, or a non-zero code with the reason in error.
+inline constexpr int kCaptureFileCannotOpen = 5;   // missing, unreadable or unwritable
+inline constexpr int kCaptureFileTruncated = 6;    // ends before its content does
+inline constexpr int kCaptureFileMalformed = 7;    // not a capture archive, or bad metadata
+
+// Both return 0, or one of the codes above with the reason in error.
 int SaveCaptureFile(const zrapiCapture& capture, const char* fileName, std::string& error);
 int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& error);
 

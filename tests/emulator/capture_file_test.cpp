@@ -1,0 +1,199 @@
+// Capture files of the virtual tester (SigMF archives): a round trip, a
+// reading by an independent reader (Python's tarfile, json and struct), and
+// the refusal of files that are missing, truncated or malformed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/zremu_control.h"
+#include "files/capture_file.h"
+#include "files/tar_archive.h"
+#include "zrapi.h"
+
+namespace {
+
+// A capture whose samples are all different and not round in binary.
+void FillCapture(zrapiCapture& capture, int count, bool withImag) {
+  std::vector<double> re(static_cast<std::size_t>(count));
+  std::vector<double> im(static_cast<std::size_t>(count));
+  for (int n = 0; n < count; ++n) {
+    re[static_cast<std::size_t>(n)] = 0.1 * n + 1.0 / 3.0;
+    im[static_cast<std::size_t>(n)] = -1e-7 * n * n - 2.0 / 7.0;
+  }
+  capture.AssignSamples(re.data(), withImag ? im.data() : nullptr, count);
+  capture.sampleRate = 80e6;
+  capture.freqSide1Hz = 5150e6;
+  capture.freqCenterHz = 5190e6;
+  capture.freqSide2Hz = 5230e6;
+  capture.SetCaptureType(1);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int Load(const std::string& path, zrapiCapture& capture, std::string& error) {
+  return emu::LoadCaptureFile(path.c_str(), capture, error);
+}
+
+TEST(CaptureFileTest, SavedCaptureLoadsBackExactly) {
+  for (bool withImag : {true, false}) {
+    SCOPED_TRACE(withImag);
+    zrapiCapture saved;
+    FillCapture(saved, 20000, withImag);
+    ASSERT_EQ(saved.Save("round_trip.sig"), 0);
+    zrapiCapture loaded;
+    std::string error;
+    ASSERT_EQ(Load("round_trip.sig", loaded, error), 0) << error;
+    ASSERT_EQ(loaded.numSamples, saved.numSamples);
+    EXPECT_EQ(loaded.imagSamples != nullptr, withImag);
+    for (int n = 0; n < saved.numSamples; ++n) {
+      ASSERT_EQ(loaded.realSamples[n], saved.realSamples[n]) << n;
+      if (withImag) {
+        ASSERT_EQ(loaded.imagSamples[n], saved.imagSamples[n]) << n;
+      }
+    }
+    EXPECT_EQ(loaded.sampleRate, 80e6);
+    EXPECT_EQ(loaded.freqSide1Hz, 5150e6);
+    EXPECT_EQ(loaded.freqCenterHz, 5190e6);
+    EXPECT_EQ(loaded.freqSide2Hz, 5230e6);
+    EXPECT_EQ(loaded.GetCaptureType(), 1);
+  }
+}
+
+// Reads the archive as a user's own tool would and prints what it found.
+constexpr const char* kReader = R"(import json, struct, sys, tarfile
+with tarfile.open(sys.argv[1]) as archive:
+    names = archive.getnames()
+    meta_name = [n for n in names if n.endswith('.sigmf-meta')][0]
+    data_name = [n for n in names if n.endswith('.sigmf-data')][0]
+    meta = json.load(archive.extractfile(meta_name))
+    data = archive.extractfile(data_name).read()
+g = meta['global']
+assert g['core:datatype'] == 'cf64_le'
+count = len(data) // 16
+values = struct.unpack('<%dd' % (2 * count), data)
+print(meta_name, data_name)
+print(repr(float(g['core:sample_rate'])), repr(float(meta['captures'][0]['core:frequency'])))
+print(repr(float(g['zr6050:freq_side1_hz'])), repr(float(g['zr6050:freq_side2_hz'])), g['zr6050:capture_type'])
+print(count)
+for k in (0, 1, count - 1):
+    print(repr(values[2 * k]), repr(values[2 * k + 1]))
+)";
+
+TEST(CaptureFileTest, IndependentReaderFindsSamplesAndMetadata) {
+  if (std::system("python3 -c \"import tarfile\" > python_probe.txt 2>&1") != 0) {
+    GTEST_SKIP() << "python3 is not available to run the independent reader";
+  }
+  zrapiCapture saved;
+  FillCapture(saved, 1001, true);
+  ASSERT_EQ(saved.Save("cap_7.sig"), 0);
+  WriteAll("read_sigmf.py", kReader);
+  ASSERT_EQ(std::system("python3 read_sigmf.py cap_7.sig > read_sigmf.txt"), 0) << ReadAll("read_sigmf.txt");
+
+  std::istringstream out(ReadAll("read_sigmf.txt"));
+  std::string metaName, dataName;
+  double rate, centre, side1, side2;
+  int type, count;
+  out >> metaName >> dataName >> rate >> centre >> side1 >> side2 >> type >> count;
+  EXPECT_EQ(metaName, "cap_7/cap_7.sigmf-meta");
+  EXPECT_EQ(dataName, "cap_7/cap_7.sigmf-data");
+  EXPECT_EQ(rate, 80e6);
+  EXPECT_EQ(centre, 5190e6);
+  EXPECT_EQ(side1, 5150e6);
+  EXPECT_EQ(side2, 5230e6);
+  EXPECT_EQ(type, 1);
+  ASSERT_EQ(count, 1001);
+  for (int k : {0, 1, 1000}) {
+    double re, im;
+    out >> re >> im;
+    EXPECT_EQ(re, saved.realSamples[k]) << k;
+    EXPECT_EQ(im, saved.imagSamples[k]) << k;
+  }
+}
+
+// An archive of the given members (name, content) in order.
+std::string Archive(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::FILE* file = std::fopen("member.tmp", "wb");
+  for (const auto& [name, content] : members) {
+    emu::WriteTarHeader(file, name, content.size(), '0');
+    std::fwrite(content.data(), 1, content.size(), file);
+    emu::WriteTarPadding(file, content.size());
+  }
+  emu::WriteTarEnd(file);
+  std::fclose(file);
+  return ReadAll("member.tmp");
+}
+
+std::string Meta(const std::string& datatype, int declared) {
+  return "{\"global\": {\"core:datatype\": \"" + datatype +
+         "\", \"core:sample_rate\": 8e7, \"zr6050:num_samples\": " + std::to_string(declared) + "}}";
+}
+
+TEST(CaptureFileTest, BadFilesAreRefusedWithCodeAndReason) {
+  zrapiCapture saved;
+  FillCapture(saved, 1000, true);
+  ASSERT_EQ(saved.Save("good.sig"), 0);
+  const std::string good = ReadAll("good.sig");
+  const std::string samples(32, '\0');  // two cf64 samples
+  const struct {
+    const char* what;
+    std::string bytes;
+    int code;
+    const char* reason;
+  } cases[] = {
+      {"cut inside the first header", good.substr(0, 300), emu::kCaptureFileTruncated, "truncated"},
+      {"cut inside the samples", good.substr(0, 4096), emu::kCaptureFileTruncated, "truncated"},
+      {"end blocks missing", good.substr(0, good.size() - 1024), emu::kCaptureFileTruncated, "truncated"},
+      {"fewer samples than declared", Archive({{"a.sigmf-meta", Meta("cf64_le", 3)}, {"a.sigmf-data", samples}}),
+       emu::kCaptureFileTruncated, "declares"},
+      {"sample cut in half", Archive({{"a.sigmf-meta", Meta("cf64_le", 2)}, {"a.sigmf-data", samples + "1234"}}),
+       emu::kCaptureFileTruncated, "inside a sample"},
+      {"not an archive", std::string(2048, 'x'), emu::kCaptureFileMalformed, "checksum"},
+      {"no SigMF members", Archive({{"notes.txt", "hello"}}), emu::kCaptureFileMalformed, "not a SigMF archive"},
+      {"metadata not JSON", Archive({{"a.sigmf-meta", "{\"global\": "}, {"a.sigmf-data", samples}}),
+       emu::kCaptureFileMalformed, "metadata"},
+      {"unknown sample type", Archive({{"a.sigmf-meta", Meta("ri16_le", 2)}, {"a.sigmf-data", samples}}),
+       emu::kCaptureFileMalformed, "ri16_le"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll("bad.sig", c.bytes);
+    zrapiCapture loaded;
+    std::string error;
+    EXPECT_EQ(Load("bad.sig", loaded, error), c.code) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(loaded.numSamples, 0);
+  }
+  WriteAll("two.sig", Archive({{"a.sigmf-meta", Meta("cf64_le", 2)}, {"a.sigmf-data", samples}}));
+  zrapiCapture loaded;
+  std::string error;
+  EXPECT_EQ(Load("two.sig", loaded, error), 0) << error << " (the well-formed counterpart)";
+  EXPECT_EQ(loaded.numSamples, 2);
+}
+
+TEST(CaptureFileTest, HandleReportsFileProblemsInItsErrorText) {
+  ZREMU_Reset();
+  zrapiHndl* hndl = ZREMU_CreateHandle();
+  EXPECT_EQ(hndl->LoadSignalFile("no_such_file.sig"), emu::kCaptureFileCannotOpen);
+  EXPECT_NE(std::string(hndl->errorText).find("no_such_file.sig"), std::string::npos) << hndl->errorText;
+  EXPECT_EQ(hndl->capturedData, nullptr) << "a failed load leaves the record as it was";
+  zrapiCapture capture;
+  FillCapture(capture, 10, true);
+  EXPECT_EQ(capture.Save("no_such_folder/cap.sig"), emu::kCaptureFileCannotOpen);
+  ZREMU_DestroyHandle(hndl);
+}
+
+}  // namespace
