@@ -89,7 +89,7 @@ void RequireMeasurementName(const char* name) {
 
 int ResultSetCount(const char* name) {
   const MeasurementStore& store = Store();
-  if (const auto* real = FindSeries(store.realValues, name)) return CountOf(real->Count());
+  if (const auto* real = FindSeries(store.realValues, name)) return CountOf(real->size());
   if (const auto* ints = FindSeries(store.intValues, name)) return CountOf(ints->size());
   if (const auto* texts = FindSeries(store.stringValues, name)) return CountOf(texts->size());
   Raise(11, "Error: There is no result for the selected parameter '%s'\n", name);
@@ -100,9 +100,9 @@ int MeasurementElementCount(const char* name, int indexResult) {
   int sets = 0;
   int elements = 0;
   if (const auto* real = FindSeries(store.realValues, name)) {
-    sets = CountOf(real->Count());
+    sets = CountOf(real->size());
     if (!InRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
-    elements = CountOf(real->Set(static_cast<std::size_t>(indexResult)).size());
+    elements = CountOf((*real)[static_cast<std::size_t>(indexResult)].size());
   } else if (const auto* ints = FindSeries(store.intValues, name)) {
     sets = CountOf(ints->size());
     if (!InRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
@@ -133,9 +133,9 @@ int IntMeasurement(const char* name, int indexResult) {
 std::span<const double> RealMeasurement(const char* name, int indexResult) {
   const auto* real = FindSeries(Store().realValues, name);
   if (real == nullptr) RaiseNoResult(name);
-  const int sets = CountOf(real->Count());
+  const int sets = CountOf(real->size());
   if (!InRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
-  const auto values = real->Set(static_cast<std::size_t>(indexResult));
+  const std::span<const double> values = (*real)[static_cast<std::size_t>(indexResult)];
   if (values.empty()) {
     Raise(11,
           "Error: No result to the selected parameter '%s' for IndexResult ( starts with 0 ) set to "
@@ -152,27 +152,27 @@ std::optional<std::span<const double>> ImagMeasurement(const char* name, int ind
   // The imaginary list can be shorter than the real one (a packet whose
   // measurement had no imaginary part files only its real part): an index
   // beyond it has no imaginary portion.
-  if (!InRange(indexResult, CountOf(imag->Count())) ||
-      imag->Set(static_cast<std::size_t>(indexResult)).empty()) {
+  if (!InRange(indexResult, CountOf(imag->size())) ||
+      (*imag)[static_cast<std::size_t>(indexResult)].empty()) {
     Raise(11,
           "Error: No imag portion of result to the selected parameter '%s' for IndexResult ( starts "
           "with 0 ) set to %d with number of analysis performed being %d\n",
           name, indexResult, realSets);
   }
-  return imag->Set(static_cast<std::size_t>(indexResult));
+  return std::span<const double>((*imag)[static_cast<std::size_t>(indexResult)]);
 }
 
 ScalarSummary SummariseMeasurement(const char* name) {
   const auto* real = FindSeries(Store().realValues, name);
   if (real == nullptr) RaiseNoResult(name);
-  const std::size_t sets = real->Count();
+  const std::size_t sets = real->size();
   if (sets < 1) Raise(11, "Error: No element for the selected parameter '%s'\n", name);
   const int kind = AveragingKindOf(name);
   ScalarSummary summary;
-  summary.minimum = summary.maximum = real->Set(0)[0];
+  summary.minimum = summary.maximum = (*real)[0][0];
   double sum = 0.0;
   for (std::size_t i = 0; i < sets; ++i) {
-    const double value = real->Set(i)[0];
+    const double value = (*real)[i][0];
     if (value < summary.minimum) summary.minimum = value;
     if (value > summary.maximum) summary.maximum = value;
     sum += ToLinear(kind, value);
@@ -198,7 +198,8 @@ int AverageVectorMeasurement(const char* name, double* out, int outSize) {
     const int kind = AveragingKindOf(name);
     for (int i = 0; i < sets; ++i) {
       const std::span<const double> values =
-          real != nullptr ? real->Set(static_cast<std::size_t>(i)) : std::span<const double>();
+          real != nullptr ? std::span<const double>((*real)[static_cast<std::size_t>(i)])
+                          : std::span<const double>();
       if (values.empty()) Raise(11, "Error: %-20s: result not available at index %d\n", name, i);
       const std::size_t copied = std::min<std::size_t>(values.size(), static_cast<std::size_t>(elements));
       std::memcpy(work.get(), values.data(), copied * sizeof(double));

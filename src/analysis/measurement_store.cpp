@@ -7,12 +7,6 @@
 
 namespace zr6050ext {
 
-void VectorSeries::Append(const double* values, std::size_t count) {
-  if (count == 0) return;
-  values_.insert(values_.end(), values, values + count);
-  ends_.push_back(values_.size());
-}
-
 namespace {
 
 MeasurementStore& Store() { return Context().store; }
@@ -53,18 +47,18 @@ StoreMap MapOf(FilingKind kind) {
 void FileRealVector(const char* name, const zrapiMeasurement& measurement, bool firstOnly) {
   if (name == nullptr || measurement.length < 1 || measurement.real == nullptr) return;
   const std::size_t count = firstOnly ? 1 : static_cast<std::size_t>(measurement.length);
-  SeriesFor(Store().realValues, name).Append(measurement.real, count);
+  SeriesFor(Store().realValues, name).emplace_back(measurement.real, measurement.real + count);
 }
 
 void FileImagVector(const char* name, const zrapiMeasurement& measurement) {
   if (name == nullptr || measurement.length < 1 || measurement.imag == nullptr) return;
   SeriesFor(Store().imagValues, name)
-      .Append(measurement.imag, static_cast<std::size_t>(measurement.length));
+      .emplace_back(measurement.imag, measurement.imag + measurement.length);
 }
 
 void FileScalar(const char* name, double value) {
   if (name == nullptr) return;
-  SeriesFor(Store().realValues, name).Append(&value, 1);
+  SeriesFor(Store().realValues, name).emplace_back(1, value);
 }
 
 void FileInt(const char* name, int value) {

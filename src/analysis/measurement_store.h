@@ -1,17 +1,19 @@
 // The measurement store: every named result since it was last emptied, one
 // element per result set, in four maps keyed by case-sensitive name.
 //
-// Layout: a name's real (or imaginary) result sets are kept back to back in
-// one array of doubles with the end offset of each set, so filing a packet
-// appends without a heap block per set and averaging over packets walks
-// contiguous memory. The maps are hashed: the order of names is never
-// observable through the interface, only the order of a name's result sets.
+// Layout, chosen by measurement (bench/bench_measurement_store.cpp): one heap
+// block per real or imaginary result set. The store is emptied before every
+// analysis, and blocks of a packet's size come back from the allocator's free
+// lists, whereas one growing array per name went back to the system and paid
+// its page faults again on every analysis. The maps are hashed (about 7 %
+// faster than ordered ones for the 70 or so names of a packet): the order of
+// names is never observable through the interface, only the order of a
+// name's result sets.
 #ifndef ZR6050EXT_ANALYSIS_MEASUREMENT_STORE_H
 #define ZR6050EXT_ANALYSIS_MEASUREMENT_STORE_H
 
 #include <cstddef>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,38 +24,24 @@ class zrapiResult;
 
 namespace zr6050ext {
 
-// The result sets of one name in realValues or imagValues. Every set holds at
-// least one element: filing never adds an empty set.
-class VectorSeries {
- public:
-  std::size_t Count() const noexcept { return ends_.size(); }
-  std::span<const double> Set(std::size_t index) const noexcept {
-    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return {values_.data() + begin, ends_[index] - begin};
-  }
-  // Appends one result set of count elements; count 0 appends nothing.
-  void Append(const double* values, std::size_t count);
+// The result sets of one name in realValues or imagValues. Filing never adds
+// an empty set.
+using VectorSets = std::vector<std::vector<double>>;
 
- private:
-  std::vector<double> values_;
-  std::vector<std::size_t> ends_;  // one past the last element of each set
-};
-
-// Hash that accepts std::string, string_view and C strings alike, so that
-// look-ups by a caller's name do not build a std::string.
+// Keyed by name; look-ups take a string_view or C string without building a
+// std::string.
 struct NameHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view name) const noexcept {
     return std::hash<std::string_view>{}(name);
   }
 };
-
 template <class Series>
 using NameMap = std::unordered_map<std::string, Series, NameHash, std::equal_to<>>;
 
 struct MeasurementStore {
-  NameMap<VectorSeries> realValues;
-  NameMap<VectorSeries> imagValues;
+  NameMap<VectorSets> realValues;
+  NameMap<VectorSets> imagValues;
   NameMap<std::vector<int>> intValues;
   NameMap<std::vector<std::string>> stringValues;
 };

@@ -31,15 +31,9 @@ inline void FileComplexSet(const char* name, const std::vector<double>& real,
   zr6050ext::FileImagVector(name, m);
 }
 
-inline Sets SetsOf(const zr6050ext::NameMap<zr6050ext::VectorSeries>& map, const char* name) {
-  Sets sets;
-  if (const auto* series = zr6050ext::FindSeries(map, name)) {
-    for (std::size_t i = 0; i < series->Count(); ++i) {
-      const auto set = series->Set(i);
-      sets.emplace_back(set.begin(), set.end());
-    }
-  }
-  return sets;
+inline Sets SetsOf(const zr6050ext::NameMap<zr6050ext::VectorSets>& map, const char* name) {
+  const auto* sets = zr6050ext::FindSeries(map, name);
+  return sets ? *sets : Sets{};
 }
 
 inline Sets RealSets(const char* name) { return SetsOf(zr6050ext::Context().store.realValues, name); }
