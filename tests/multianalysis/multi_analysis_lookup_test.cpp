@@ -1,0 +1,102 @@
+// The lookup that gives every analysis type its packets of the table.
+#include <gtest/gtest.h>
+
+#include "frame/library_context.h"
+#include "multianalysis/multi_analysis_lookup.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace {
+
+using zr6050ext::Context;
+using zr6050ext::MultiAnalysisEntry;
+
+struct LookupCase {
+  const char* what;
+  int dataRate;
+  std::vector<MultiAnalysisEntry> table;
+  int analysisType;
+  int code;
+  int count;
+  int lengthUs;
+  const char* message;
+};
+
+const char* const kLengthMessage = "Error: GetAnalysisCountAndLength() => invalid capture length\n";
+
+TEST(MultiAnalysisLookupTest, EveryAnalysisTypeFindsItsEntry) {
+  const std::vector<MultiAnalysisEntry> all = {
+      {POWER, 300, 5}, {EVM, 200, 10}, {MASK_40M, 150, 4}, {MASK_20M, 100, 20}, {SPECTRUM, 50, 6}, {POWER_LTS, 40, 2}};
+  const LookupCase cases[] = {
+      {"empty table", 5, {}, ANALYSIS_POWER, 12, 0, 0,
+       "Error: GetAnalysisCountAndLength() => multi step table size is empty\n"},
+      {"11ag at an OFDM rate", 5, all, ANALYSIS_11AG, 0, 10, 203, ""},
+      {"11ag at an 11n rate", 12, all, ANALYSIS_11AG, 12, 0, 0,
+       "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched with "
+       "the analysis type 11AG\n"},
+      {"11n", 43, all, ANALYSIS_11N, 0, 10, 203, ""},
+      {"11n at an 11b rate", 0, all, ANALYSIS_11N, 12, 0, 0,
+       "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched with "
+       "the analysis type 11N\n"},
+      {"11b", 3, all, ANALYSIS_11B, 0, 10, 203, ""},
+      {"11b at an OFDM rate", 4, all, ANALYSIS_11B, 12, 0, 0,
+       "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched with "
+       "the analysis type 11B\n"},
+      {"mask takes the first mask entry", 5, all, ANALYSIS_MASK, 0, 4, 153, ""},
+      {"FFT as well", 5, all, ANALYSIS_FFT, 0, 4, 153, ""},
+      {"power", 5, all, ANALYSIS_POWER, 0, 5, 303, ""},
+      {"power missing", 5, {{EVM, 200, 10}}, ANALYSIS_POWER, 12, 0, 3, kLengthMessage},
+      {"power ramp missing", 0, all, ANALYSIS_POWER_RAMP_11B, 12, 0, 3, kLengthMessage},
+      {"LTS at an OFDM rate", 5, all, ANALYSIS_POWER_LTS, 0, 2, 43, ""},
+      {"LTS at an 11b rate still finds its entry", 2, all, ANALYSIS_POWER_LTS, 12, 2, 43,
+       "Error: GetAnalysisCountAndLength() => data rate specified during capture is not supported in "
+       "power LTS\n"},
+      {"spectral 11ag", 11, all, ANALYSIS_SPECTRAL_11AG, 0, 6, 53, ""},
+      {"spectral 11n auto", 20, all, ANALYSIS_SPECTRAL_11N_AUTO, 0, 6, 53, ""},
+      {"spectral 11n at a Bluetooth rate", 44, all, ANALYSIS_SPECTRAL_11N_20M, 12, 0, 0,
+       "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched with "
+       "the analysis type 11N\n"},
+      {"Bluetooth", 44, all, ANALYSIS_BLUETOOTH, 12, 0, 3,
+       "Error: GetAnalysisCountAndLength() => not valid analysis type\n"},
+      {"unknown type", 5, all, 14, 12, 0, 3, "Error: GetAnalysisCountAndLength() => not valid analysis type\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& state = Context().multiAnalysis;
+    state.table = c.table;
+    state.settings.dataRate = c.dataRate;
+    int count = -1;
+    int length = -1;
+    EXPECT_EQ(zr6050ext::GetAnalysisCountAndLength(c.analysisType, &count, &length), c.code);
+    EXPECT_EQ(Context().frame.lastErrorCode, c.code);
+    EXPECT_STREQ(Context().frame.lastErrorMessage, c.message);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(length, c.lengthUs);
+  }
+}
+
+TEST(MultiAnalysisLookupTest, PacketsAreNumberedEntryAfterEntry) {
+  Context().multiAnalysis.table = {{EVM, 200, 3}, {POWER, 100, 2}};
+  EXPECT_EQ(zr6050ext::TotalPacketCount(), 5);
+  const struct {
+    int packet;
+    int type;  // -1: no entry
+    int index;
+  } cases[] = {{-1, -1, 0}, {0, EVM, 0}, {2, EVM, 2}, {3, POWER, 0}, {4, POWER, 1}, {5, -1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.packet);
+    int index = -7;
+    const MultiAnalysisEntry* entry = zr6050ext::EntryOfPacket(c.packet, &index);
+    if (c.type < 0) {
+      EXPECT_EQ(entry, nullptr);
+      continue;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->analysisType, c.type);
+    EXPECT_EQ(index, c.index);
+    EXPECT_TRUE(zr6050ext::PacketBelongsToType(c.packet, c.type));
+  }
+  EXPECT_TRUE(zr6050ext::ContainsAnalysisType(POWER));
+  EXPECT_FALSE(zr6050ext::ContainsAnalysisType(MASK_40M));
+}
+
+}  // namespace
