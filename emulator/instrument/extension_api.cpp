@@ -1,4 +1,6 @@
-// Extension API of the virtual tester: lifecycle and debug switches.
+// Extension API of the virtual tester: common entry, lifecycle, version,
+// last error and debug switches. Sequence captures, playback and PER live in
+// their own modules.
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -47,9 +49,6 @@ int ExtFail(int code, const char* format, ...) {
   return code;
 }
 
-}  // namespace emu
-
-namespace emu {
 namespace {
 
 std::vector<void (*)()>& SequenceCacheClearFunctions() {

@@ -88,6 +88,9 @@ enum {
 extern ZR6050EXT_API int g_captureCnt;
 
 /* ---- Library frame ---- */
+/* A null hndl changes nothing (code 1). From a non-null hndl on, the handle
+ * stays bound even when a later step fails; a failed start leaves the
+ * library unstarted until a ZR6050EXT_Init succeeds. */
 ZR6050EXT_API int ZR6050EXT_Init(zrapiHndl* hndl);
 ZR6050EXT_API int ZR6050EXT_Terminate(void);
 ZR6050EXT_API const char* ZR6050EXT_GetLastErr(void);
@@ -229,6 +232,11 @@ ZR6050EXT_API int LoResultSpectralFlatness11N(int wifiMode, int* carrierNo, int 
                                               int indexResult);
 
 /* ---- Waveforms ---- */
+/* handle not null: the generator uses it, 0 returned. handle null: starts
+ * the instrument API (zrapiInit(true)), creates a handle of the generator's
+ * own in the "ZR6050" access mode and returns zrapiInit's result, or -1 when
+ * no handle can be created. Handles made here live until the library is
+ * unloaded, also after a later MSWF_Init replaced them. */
 ZR6050EXT_API int MSWF_Init(zrapiHndl* handle);
 ZR6050EXT_API const char* MSWF_GetErrorString(int errorCode);
 ZR6050EXT_API int MSWF_AddWaveform(const char* modFileName, double* lengthUs, double* headGapUs,
