@@ -3,20 +3,52 @@
 #ifndef ZR6050EXT_WAVEFORM_WAVEFORM_STATE_H
 #define ZR6050EXT_WAVEFORM_WAVEFORM_STATE_H
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class zrapiHndl;
 
 namespace zr6050ext {
 
+// One analysed single-packet waveform. Gaps and lengths count samples at
+// 80 samples per microsecond, whatever rate the file was recorded at.
+struct WaveformRecord {
+  int sampleCount = 0;
+  int headGapSamples = 0;           // before the first burst
+  int tailGapSamples = 0;           // after the first burst
+  double averagePowerDbm = 0.0;     // over the whole file
+  double burstPeakToAverageDb = 0.0;  // of the first burst
+  // The record's own copy of the samples, never scaled after the add: a
+  // generation scales what it copies out of the record.
+  std::vector<double> realSamples;  // I
+  std::vector<double> imagSamples;  // Q
+};
+
 struct WaveformGeneratorState {
   zrapiHndl* handle = nullptr;  // the generator handle (MSWF_Init), not owned
   // Handles MSWF_Init created itself (null handle given); kept until unload.
   std::vector<std::shared_ptr<zrapiHndl>> createdHandles;
+  // Keyed by the file name exactly as added (byte-wise, case-sensitive).
+  std::map<std::string, WaveformRecord, std::less<>> store;
 };
 
-struct WaveformListState {};
+inline constexpr int kListMessageSize = 1024;
+inline constexpr int kListFileNameSize = 260;
+inline constexpr int kListMaxWaveforms = 32;
+
+struct WaveformListState {
+  char listMessage[kListMessageSize] = {0};
+  int listErrorCode = 0;
+  char waveformModFile[kListFileNameSize] = {0};
+  char waveformMarkerFile[kListFileNameSize] = {0};
+  // Parallel lists: entry i of each belongs to the i-th added file.
+  std::vector<std::string> waveformFiles;
+  std::vector<double> peakAlignments;  // dB, the power adjustment handed to the generator
+  std::vector<double> peakToAverages;  // dB, of the file's first burst
+};
 
 }  // namespace zr6050ext
 

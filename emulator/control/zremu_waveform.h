@@ -1,0 +1,44 @@
+/* Control of the virtual tester's generator side, for tests and tools:
+ * writing test burst files in the capture-file format, and what the
+ * generator holds and plays. */
+#ifndef ZREMU_WAVEFORM_H
+#define ZREMU_WAVEFORM_H
+
+#include "zrapi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZREMU_BURST_TONE 0
+#define ZREMU_BURST_NOISE 1
+
+/* One burst with idle gaps around it, at 80 MS/s. */
+typedef struct ZREMU_BurstSpec {
+  int kind;              /* ZREMU_BURST_TONE or ZREMU_BURST_NOISE */
+  double levelDbm;       /* mean power over the burst */
+  double toneOffsetHz;   /* tone: frequency relative to the carrier */
+  int headGapSamples;    /* zero samples before the burst, >= 0 */
+  int burstSamples;      /* > 0 */
+  int tailGapSamples;    /* zero samples after the burst, >= 0 */
+  unsigned int seed;     /* noise: complex Gaussian samples from this seed */
+} ZREMU_BurstSpec;
+
+/* Writes the burst as a capture file (sample rate 80 MHz). The noise burst
+ * is scaled so that its mean power over the burst is exactly levelDbm.
+ * Returns 0, -1 for a null or invalid spec, or the file writer's code. */
+ZRAPI_API int ZREMU_WriteBurstFile(const char* fileName, const ZREMU_BurstSpec* spec);
+
+/* Segments of the loaded multi-segment waveform (0 when nothing is loaded)
+ * and one of them by position in the marker file: its segment number,
+ * first sample and length. Returns 0, or -1 for a position out of range. */
+ZRAPI_API int ZREMU_GeneratorSegmentCount(void);
+ZRAPI_API int ZREMU_GeneratorSegment(int position, int* segmentIndex, long long* start, long long* length);
+/* The segment being played, or -1 when the generator is idle. */
+ZRAPI_API int ZREMU_GeneratorPlayingSegment(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

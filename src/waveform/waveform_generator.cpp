@@ -1,0 +1,259 @@
+// MSWF_AddWaveform, MSWF_GenerateMultiSegmentWaveform, MSWF_ClearAll and
+// MSWF_Generate.
+#include "waveform/waveform_generator.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "frame/library_context.h"
+#include "waveform/marker_layout.h"
+#include "zr6050ext/zr6050ext.h"
+#include "zrapi.h"
+
+namespace zr6050ext {
+namespace {
+
+WaveformGeneratorState& Generator() { return Context().generator; }
+
+// Puts an analysis into the handle for one Analyze of capturedData and takes
+// it out again, whatever happens.
+int AnalyzeWith(zrapiHndl& handle, std::unique_ptr<zrapiAnalysis> analysis) {
+  struct Restore {
+    zrapiHndl& h;
+    ~Restore() { h.currentAnalysis = nullptr; }
+  } restore{handle};
+  handle.currentAnalysis = analysis.get();
+  return handle.Analyze();
+}
+
+bool CarriesMoreThanOneStream(const zrapiResult* result) {
+  const auto* mimo = dynamic_cast<const zrapiResultMimo*>(result);
+  return mimo != nullptr && mimo->rateInfo_spatialStreams.length >= 1 &&
+         mimo->rateInfo_spatialStreams.real != nullptr && mimo->rateInfo_spatialStreams.real[0] > 1.0;
+}
+
+double First(const zrapiMeasurement& m) {
+  return m.length >= 1 && m.real != nullptr ? m.real[0] : 0.0;
+}
+
+// A sample position from the analysis, truncated toward zero and kept inside
+// [0, sampleCount] so a stray value cannot make a gap larger than the file.
+int SamplePosition(double value, int sampleCount) {
+  if (!(value > 0.0)) return 0;
+  if (value >= static_cast<double>(sampleCount)) return sampleCount;
+  return static_cast<int>(value);
+}
+
+WaveformRecord RecordFromAnalysis(const zrapiCapture& samples, const zrapiResultPower& power) {
+  WaveformRecord record;
+  record.sampleCount = samples.numSamples > 0 ? samples.numSamples : 0;
+  const bool burstFound = power.P_pk_each_burst_dBm.length >= 1;
+  if (burstFound) {
+    record.headGapSamples = SamplePosition(First(power.start_loc), record.sampleCount);
+    record.tailGapSamples = record.sampleCount - SamplePosition(First(power.stop_loc), record.sampleCount);
+    record.burstPeakToAverageDb = First(power.P_pk_each_burst_dBm) - First(power.P_av_each_burst_dBm);
+  }
+  record.averagePowerDbm = First(power.P_av_all_dBm);
+  const auto count = static_cast<std::size_t>(record.sampleCount);
+  if (samples.realSamples != nullptr) record.realSamples.assign(samples.realSamples, samples.realSamples + count);
+  else record.realSamples.assign(count, 0.0);
+  if (samples.imagSamples != nullptr) record.imagSamples.assign(samples.imagSamples, samples.imagSamples + count);
+  else record.imagSamples.assign(count, 0.0);
+  return record;
+}
+
+double* AllocateSamples(std::int64_t count) {
+  if (count <= 0) return nullptr;
+  auto* samples = static_cast<double*>(std::malloc(sizeof(double) * static_cast<std::size_t>(count)));
+  if (samples == nullptr) throw std::bad_alloc();
+  return samples;
+}
+
+// The sample pass: the planned pieces back to back in one capture at 80 MS/s.
+void FillCapture(const GenerationPlan& plan, zrapiCapture& capture) {
+  capture.sampleRate = 80e6;
+  capture.realSamples = AllocateSamples(plan.totalSamples);
+  capture.imagSamples = AllocateSamples(plan.totalSamples);
+  capture.numSamples = static_cast<int>(plan.totalSamples);
+  std::size_t at = 0;
+  for (const SamplePiece& piece : plan.pieces) {
+    const double* re = piece.record->realSamples.data();
+    const double* im = piece.record->imagSamples.data();
+    const auto count = static_cast<std::size_t>(piece.sampleCount);
+    double* outRe = capture.realSamples + at;
+    double* outIm = capture.imagSamples + at;
+    const double a = piece.amplitude;
+    for (std::size_t k = 0; k < count; ++k) {
+      outRe[k] = re[k] * a;
+      outIm[k] = im[k] * a;
+    }
+    at += count;
+  }
+}
+
+// Runs a generator body; no exception leaves the generator.
+template <class Body>
+int Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return kMswfNoMemory;
+  } catch (...) {
+    return kMswfInvalidArgument;
+  }
+}
+
+}  // namespace
+
+int AddGeneratorWaveform(const char* modFileName, AddedWaveform& measured) {
+  zrapiHndl* handle = Generator().handle;
+  if (handle == nullptr || modFileName == nullptr) return kMswfLoadFailed;
+  if (handle->LoadSignalFile(modFileName) != 0 || handle->capturedData == nullptr) return kMswfLoadFailed;
+
+  const bool analysed = AnalyzeWith(*handle, std::make_unique<zrapiAnalysisMimo>()) == 0;
+  if (analysed && CarriesMoreThanOneStream(handle->currentResult)) return kMswfMoreThanOneStream;
+
+  if (AnalyzeWith(*handle, std::make_unique<zrapiAnalysisPower>()) != 0) return kMswfPowerAnalysisFailed;
+  const auto* power = dynamic_cast<const zrapiResultPower*>(handle->currentResult);
+  if (power == nullptr) return kMswfPowerAnalysisFailed;
+
+  WaveformRecord record = RecordFromAnalysis(*handle->capturedData, *power);
+  measured.lengthUs = record.sampleCount / kSamplesPerUs;
+  measured.headGapUs = record.headGapSamples / kSamplesPerUs;
+  measured.tailGapUs = record.tailGapSamples / kSamplesPerUs;
+  measured.burstPeakToAverageDb = record.burstPeakToAverageDb;
+  measured.averagePowerDbm = record.averagePowerDbm;
+  Generator().store.try_emplace(modFileName, std::move(record));
+  return kMswfSuccess;
+}
+
+int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
+                                 const char* const* waveformFileNames, const double* powerAdjustDb,
+                                 const int* overlapUs, int* totalLengthUs, int* remainingUs,
+                                 int markerMode) {
+  if (waveformCount < 0 || totalLengthUs == nullptr || remainingUs == nullptr) return kMswfInvalidArgument;
+  if (waveformCount > 0 && (waveformFileNames == nullptr || powerAdjustDb == nullptr || overlapUs == nullptr)) {
+    return kMswfInvalidArgument;
+  }
+  *totalLengthUs = 0;
+  *remainingUs = 0;
+  const auto& store = Generator().store;
+  if (store.empty()) return kMswfSuccess;
+
+  std::vector<GenerationEntry> entries(static_cast<std::size_t>(waveformCount));
+  for (int i = 0; i < waveformCount; ++i) {
+    GenerationEntry& entry = entries[static_cast<std::size_t>(i)];
+    entry.name = waveformFileNames[i];
+    if (entry.name != nullptr) {
+      auto it = store.find(std::string_view(entry.name));
+      if (it != store.end()) entry.record = &it->second;
+    }
+    entry.powerAdjustDb = powerAdjustDb[i];
+    entry.overlapUs = overlapUs[i];
+  }
+  const GenerationPlan plan = PlanMultiSegmentWaveform(entries, markerMode);
+  for (const std::string& warning : plan.warnings) std::fputs(warning.c_str(), stdout);
+  std::fflush(stdout);
+  if (plan.totalSamples > INT_MAX) return kMswfNoMemory;
+
+  zrapiCapture capture;
+  FillCapture(plan, capture);
+  *totalLengthUs = plan.totalLengthUs;
+  *remainingUs = plan.remainingUs;
+  if (modFileName == nullptr) return kMswfSuccess;
+
+  const std::string markerFile = MarkerFileNameFor(modFileName);
+  if (std::FILE* f = std::fopen(markerFile.c_str(), "w")) {
+    std::fwrite(plan.markerText.data(), 1, plan.markerText.size(), f);
+    std::fclose(f);
+  }
+  return capture.Save(modFileName);
+}
+
+void ClearGeneratorStore() { Generator().store.clear(); }
+
+std::string SelfTestInputFile() {
+  return (std::filesystem::temp_directory_path() / "Waveforms_ZR6050Ext" / "wave1.mod").string();
+}
+
+std::string SelfTestOutputFile() {
+  return (std::filesystem::temp_directory_path() / "mswf_generated.mod").string();
+}
+
+int RunGeneratorSelfTest() {
+  zrapiHndl* handle = Generator().handle;
+  if (handle == nullptr) return kMswfLoadFailed;
+  std::string input;
+  std::string output;
+  try {
+    input = SelfTestInputFile();
+    output = SelfTestOutputFile();
+  } catch (const std::filesystem::filesystem_error&) {
+    return kMswfLoadFailed;  // the platform has no temporary folder to read from
+  }
+  if (handle->LoadSignalFile(input.c_str()) != 0 || handle->capturedData == nullptr) return kMswfLoadFailed;
+
+  const zrapiCapture working(*handle->capturedData);
+  const std::int64_t n = working.numSamples;
+  if (2 * n > INT_MAX) return kMswfNoMemory;
+  zrapiCapture doubled;
+  doubled.realSamples = AllocateSamples(2 * n);
+  doubled.imagSamples = AllocateSamples(2 * n);
+  doubled.numSamples = static_cast<int>(2 * n);
+  for (std::int64_t k = 0; k < n; ++k) {
+    const double re = working.realSamples[k];
+    const double im = working.imagSamples != nullptr ? working.imagSamples[k] : 0.0;
+    doubled.realSamples[k] = re;
+    doubled.imagSamples[k] = im;
+    doubled.realSamples[n + k] = 2.0 * re;
+    doubled.imagSamples[n + k] = 2.0 * im;
+  }
+  return doubled.Save(output.c_str());
+}
+
+}  // namespace zr6050ext
+
+using zr6050ext::Guarded;
+
+extern "C" ZR6050EXT_API int MSWF_AddWaveform(const char* modFileName, double* lengthUs, double* headGapUs,
+                                              double* tailGapUs, double* burstPeakToAverageDb,
+                                              double* averagePowerDbm) {
+  return Guarded([&] {
+    if (lengthUs == nullptr || headGapUs == nullptr || tailGapUs == nullptr || burstPeakToAverageDb == nullptr) {
+      return zr6050ext::kMswfInvalidArgument;
+    }
+    zr6050ext::AddedWaveform measured;
+    const int rc = zr6050ext::AddGeneratorWaveform(modFileName, measured);
+    if (rc != 0) return rc;
+    *lengthUs = measured.lengthUs;
+    *headGapUs = measured.headGapUs;
+    *tailGapUs = measured.tailGapUs;
+    *burstPeakToAverageDb = measured.burstPeakToAverageDb;
+    if (averagePowerDbm != nullptr) *averagePowerDbm = measured.averagePowerDbm;
+    return 0;
+  });
+}
+
+extern "C" ZR6050EXT_API int MSWF_GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
+                                                               const char* const* waveformFileNames,
+                                                               const double* powerAdjustDb,
+                                                               const int* overlapUs, int* totalLengthUs,
+                                                               int* remainingUs, int markerMode) {
+  return Guarded([&] {
+    return zr6050ext::GenerateMultiSegmentWaveform(modFileName, waveformCount, waveformFileNames, powerAdjustDb,
+                                                   overlapUs, totalLengthUs, remainingUs, markerMode);
+  });
+}
+
+extern "C" ZR6050EXT_API int MSWF_ClearAll(void) {
+  zr6050ext::ClearGeneratorStore();
+  return 0;
+}
+
+extern "C" ZR6050EXT_API int MSWF_Generate(void) { return Guarded([] { return zr6050ext::RunGeneratorSelfTest(); }); }

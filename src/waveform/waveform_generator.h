@@ -1,0 +1,56 @@
+// The multi-segment waveform generator: analysed single-packet waveforms in
+// a store, concatenated on request into one ".mod" file with its marker file.
+// Its operations return the generator's own codes and never touch the
+// library's error state.
+#ifndef ZR6050EXT_WAVEFORM_WAVEFORM_GENERATOR_H
+#define ZR6050EXT_WAVEFORM_WAVEFORM_GENERATOR_H
+
+#include <string>
+
+#include "waveform/waveform_state.h"
+
+namespace zr6050ext {
+
+// Generator result codes.
+inline constexpr int kMswfSuccess = 0;
+inline constexpr int kMswfPowerAnalysisFailed = 2;
+inline constexpr int kMswfLoadFailed = 3;
+inline constexpr int kMswfMoreThanOneStream = 4;
+// Codes of this implementation (MSWF_GetErrorString: "Unknown error code").
+inline constexpr int kMswfInvalidArgument = -1;
+inline constexpr int kMswfNoMemory = -2;
+
+// What an add measured, in microseconds (80 samples each, truncated) and dB.
+struct AddedWaveform {
+  double lengthUs = 0.0;
+  double headGapUs = 0.0;
+  double tailGapUs = 0.0;
+  double burstPeakToAverageDb = 0.0;
+  double averagePowerDbm = 0.0;
+};
+
+// Loads, checks and analyses one ".mod" file through the generator handle
+// and stores it under its name (a name already held keeps its first record).
+int AddGeneratorWaveform(const char* modFileName, AddedWaveform& measured);
+
+// Builds the multi-segment waveform of the named entries (see
+// MSWF_GenerateMultiSegmentWaveform for the arguments).
+int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
+                                 const char* const* waveformFileNames, const double* powerAdjustDb,
+                                 const int* overlapUs, int* totalLengthUs, int* remainingUs,
+                                 int markerMode);
+
+// Empties the waveform store.
+void ClearGeneratorStore();
+
+// Where MSWF_Generate reads its input and writes its output: the platform's
+// temporary folder.
+std::string SelfTestInputFile();
+std::string SelfTestOutputFile();
+// MSWF_Generate: the input file followed by itself at twice the amplitude
+// (6 dB up), saved to the output file.
+int RunGeneratorSelfTest();
+
+}  // namespace zr6050ext
+
+#endif
