@@ -25,12 +25,13 @@ struct RateModel {
   double codingGainDb;  // of the convolutional code at this rate, over the uncoded modulation
 };
 
-// Coding gains of the 802.11 convolutional code (soft decision, at the bit
-// error rates that matter for 1000-byte packets) by code rate.
+// Coding gains of the 802.11 constraint-length-7 convolutional code (soft
+// decision Viterbi, at the bit error rates that matter for 1000-byte
+// packets) by code rate; the punctured rates keep less of the rate-1/2 gain.
 constexpr double kGainRate12 = 5.0;
-constexpr double kGainRate23 = 4.0;
-constexpr double kGainRate34 = 3.5;
-constexpr double kGainRate56 = 3.0;
+constexpr double kGainRate23 = 4.5;
+constexpr double kGainRate34 = 4.0;
+constexpr double kGainRate56 = 3.5;
 
 std::array<RateModel, kRateCount> BuildRateTable() {
   std::array<RateModel, kRateCount> t{};
