@@ -175,12 +175,20 @@ BENCHMARK(BM_PlainVectorAverage)->Unit(benchmark::kMicrosecond);
 // time, because the build machines are shared and wall time is noisy).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // With repetitions, the median stands for the benchmark.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration && !fromMedian[name]) {
+        cpuTime[name] = run.GetAdjustedCPUTime();
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        cpuTime[name] = run.GetAdjustedCPUTime();
+        fromMedian[name] = true;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
+  std::map<std::string, bool> fromMedian;
   std::map<std::string, double> cpuTime;
 };
 

@@ -174,7 +174,8 @@ ZR6050EXT_API int _ZR6050EXT_AnalyzePowerLts(zrapiCapture* data);
  *   ZR6050EXT_GetDoubleMeasurements ("Error: Incorrect parameter. average
  *   is NULL\n" and so on, after the name check). Outputs that are not null
  *   are still set to 0 first.
- * - A failed vector getter leaves *dataSize at 0. */
+ * - Both vector getters set *dataSize to 0 before their checks, so a call
+ *   refused before the result set is found reports 0 elements. */
 ZR6050EXT_API int ZR6050EXT_GetNumberOfResultSet(const char* measurementName,
                                                  int* numberOfResultSet);
 ZR6050EXT_API int ZR6050EXT_GetNumberOfMeasurementElements(const char* measurementName,
