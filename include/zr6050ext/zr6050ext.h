@@ -203,7 +203,48 @@ ZR6050EXT_API int ZR6050EXT_InitiateMultiAnalysisCapture(void);
 ZR6050EXT_API int ZR6050EXT_FinishMultiAnalysisCapture(void);
 ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
 
-/* ---- Spectrum verification ---- */
+/* ---- Spectrum verification ----
+ * Mask points are offsets from the carrier in MHz and levels in dB relative
+ * to the spectrum's peak.
+ *
+ * ZR6050EXT_AddUserDefined{Upper,Lower}SegmentsMask replace the 20 MHz
+ * (isHT40 0) or 40 MHz mask of their side of the carrier. A break point
+ * below its predecessor (the lower side compares magnitudes) returns 22
+ * without making it the last error code; the message is in
+ * ZR6050EXT_GetLastErr and the selected mask stays empty (undefined).
+ *
+ * ZR6050EXT_VerifyPowerMaskByData, choices of this implementation:
+ * - A null freqHz, powerDbm or output pointer returns 12 with
+ *   "Error: Incorrect parameter '<name>'\n"; nothing is written or filed.
+ * - Fewer than two points returns 12 with "Error: Incorrect parameter.
+ *   count = <count>, the mask verification needs at least 2 spectrum
+ *   points\n"; the outputs are zeroed first (obwMHz untouched), nothing filed.
+ * - freqHz must ascend in equal steps (relative to the carrier, Hz); it is
+ *   not checked. centerFreqHz is not used.
+ * - Working memory of count doubles per call; when it cannot be had: 1.
+ * ZR6050EXT_VerifyPowerMask refuses null names with 12 the same way.
+ *
+ * LoResultSpectralFlatness11AG / 11N run the call frame like every export:
+ * the returned code is also the last error code, and the flatness text (the
+ * message the analyses report with code 17) is also ZR6050EXT_GetLastErr.
+ * Choices of this implementation:
+ * - indexResult at or beyond the number of result sets returns 12 with
+ *   "Error: The request index to the result (%d) is greater than the number
+ *   of result set (%d) for '%s'\n"; the outputs keep their defaults.
+ * - A measurement name without any result set (indexResult below 0) returns
+ *   11 with "Error: There is no result for the selected parameter '%s'\n".
+ * - A null output other than pass returns 12 with "Error: Incorrect
+ *   parameter '<name>'\n" before the defaults are written.
+ * - 11N: wifiMode outside 0..2 or a negative streamIndex returns 12 with
+ *   "Error: Incorrect parameter 'wifiMode'\n" ('streamIndex').
+ * - At most 2048 elements of an estimate's result set are read; elements
+ *   beyond them count as missing, like elements beyond the estimate.
+ *
+ * _ZR6050EXT_AnalyzePowerLts (declared with the analyses): a capture without
+ * imagSamples is a real-only signal, its Q taken as 0. A sample count
+ * without realSamples returns 9 with "Error: data is null\n". A window of
+ * all-zero samples files minus infinity; the retrieval exports read it back
+ * as it is and average it as 0 mW. */
 ZR6050EXT_API int ZR6050EXT_AddUserDefinedUpperSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);

@@ -74,20 +74,21 @@ void MoveTwoSegmentSlots(SideSlots& slots) {
 
 }  // namespace
 
-BandwidthEdges OccupiedBandwidthEdges(const double* powerDbm, int count, double totalMw,
+BandwidthEdges OccupiedBandwidthEdges(const double* linearMw, int count, double totalMw,
                                       double obwFraction) {
   const double threshold = totalMw * (1.0 - obwFraction) * 0.5;
   const int middle = count / 2;
   BandwidthEdges edges{0, count - 1};
-  double sum = DbmToMw(powerDbm[edges.low]);
-  while (sum <= threshold && edges.low < middle) sum += DbmToMw(powerDbm[++edges.low]);
-  sum = DbmToMw(powerDbm[edges.high]);
-  while (sum <= threshold && edges.high > middle) sum += DbmToMw(powerDbm[--edges.high]);
+  double sum = linearMw[edges.low];
+  while (sum <= threshold && edges.low < middle) sum += linearMw[++edges.low];
+  sum = linearMw[edges.high];
+  while (sum <= threshold && edges.high > middle) sum += linearMw[--edges.high];
   return edges;
 }
 
 MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerDbm, int count,
-                                      const MaskChoice& masks, double obwFraction) {
+                                      const MaskChoice& masks, double obwFraction,
+                                      double* linearMw) {
   MaskVerdict verdict;
   double peak = kUnset;
   for (int i = 0; i < count; ++i) {
@@ -107,7 +108,8 @@ MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerD
   double totalMw = 0.0;
   for (int i = 0; i < count; ++i, offset += step) {
     const double power = powerDbm[i];
-    totalMw += DbmToMw(power);
+    linearMw[i] = DbmToMw(power);
+    totalMw += linearMw[i];
     const PreparedMask& mask = offset < 0.0 ? lowerMask : upperMask;
     const double a = std::fabs(offset);
     const int segment = mask.Segment(a);
@@ -128,7 +130,7 @@ MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerD
   verdict.lower = CollectSide(lowerSlots);
   verdict.upper = CollectSide(upperSlots);
   verdict.violationPercent = static_cast<double>(verdict.violationCount) / count * 100.0;
-  verdict.obw = OccupiedBandwidthEdges(powerDbm, count, totalMw, obwFraction);
+  verdict.obw = OccupiedBandwidthEdges(linearMw, count, totalMw, obwFraction);
   verdict.obwStartMHz = freqHz[verdict.obw.low] / kHzPerMHz;
   verdict.obwStopMHz = freqHz[verdict.obw.high] / kHzPerMHz;
   verdict.obwMHz = verdict.obwStopMHz - verdict.obwStartMHz;

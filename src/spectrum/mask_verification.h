@@ -56,14 +56,18 @@ struct MaskChoice {
 // Verifies `count` (at least 2) points: freqHz ascending and equally spaced,
 // relative to the carrier; powerDbm the power of each point. The mask sits
 // at the spectrum's peak; points in index order > count / 2 form the upper
-// side, the others the lower side. One pass, no allocation.
+// side, the others the lower side. linearMw is the caller's working array of
+// count doubles: the one pass over the spectrum leaves each point's power in
+// mW there for the occupied-bandwidth walk. Allocates nothing.
 MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerDbm, int count,
-                                      const MaskChoice& masks, double obwFraction);
+                                      const MaskChoice& masks, double obwFraction,
+                                      double* linearMw);
 
-// Occupied bandwidth: the edges inside which (1 - obwFraction) / 2 of the
-// total linear power lies beyond each edge, walked in from both ends towards
-// the middle point count / 2. totalMw is the sum of 10^(p/10) over all points.
-BandwidthEdges OccupiedBandwidthEdges(const double* powerDbm, int count, double totalMw,
+// Occupied bandwidth over count powers in mW: walking in from both ends
+// towards the middle point count / 2, each edge stops at the first point at
+// which the power summed from its end exceeds (1 - obwFraction) / 2 of
+// totalMw. A sum equal to that share keeps walking.
+BandwidthEdges OccupiedBandwidthEdges(const double* linearMw, int count, double totalMw,
                                       double obwFraction);
 
 }  // namespace zr6050ext

@@ -81,8 +81,10 @@ extern "C" ZR6050EXT_API int ZR6050EXT_AddUserDefinedUpperSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb) {
   return zr6050ext::DefineThroughFrame(zr6050ext::MaskSide::Upper, isHT40,
-                                       {{{s1FreqMHz, s1LevelDb}, {s2FreqMHz, s2LevelDb},
-                                         {s3FreqMHz, s3LevelDb}, {s4FreqMHz, s4LevelDb}}});
+                                       {{{s1FreqMHz, s1LevelDb},
+                                         {s2FreqMHz, s2LevelDb},
+                                         {s3FreqMHz, s3LevelDb},
+                                         {s4FreqMHz, s4LevelDb}}});
 }
 
 // Lower side: the offsets may carry either sign.
@@ -90,6 +92,8 @@ extern "C" ZR6050EXT_API int ZR6050EXT_AddUserDefinedLowerSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb) {
   return zr6050ext::DefineThroughFrame(zr6050ext::MaskSide::Lower, isHT40,
-                                       {{{s1FreqMHz, s1LevelDb}, {s2FreqMHz, s2LevelDb},
-                                         {s3FreqMHz, s3LevelDb}, {s4FreqMHz, s4LevelDb}}});
+                                       {{{s1FreqMHz, s1LevelDb},
+                                         {s2FreqMHz, s2LevelDb},
+                                         {s3FreqMHz, s3LevelDb},
+                                         {s4FreqMHz, s4LevelDb}}});
 }

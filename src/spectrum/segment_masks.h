@@ -20,17 +20,17 @@ using MaskBreakPoints = std::array<MaskPoint, kMaskPointCount - 1>;
 
 // 802.11b (DSSS): -30 dBr from 11 MHz, -50 dBr from 22 MHz. The zero-width
 // steps at 11 and 22 MHz leave two tested segments.
-inline constexpr MaskTable kMask11b{{{0.0, 0.0}, {11.0, 0.0}, {11.0, -30.0}, {22.0, -30.0},
-                                     {22.0, -50.0}}};
+inline constexpr MaskTable kMask11b{
+    {{0.0, 0.0}, {11.0, 0.0}, {11.0, -30.0}, {22.0, -30.0}, {22.0, -50.0}}};
 // 802.11a/g OFDM, 20 MHz channel.
-inline constexpr MaskTable kMask11ag{{{0.0, 0.0}, {9.0, 0.0}, {11.0, -20.0}, {20.0, -28.0},
-                                      {30.0, -40.0}}};
+inline constexpr MaskTable kMask11ag{
+    {{0.0, 0.0}, {9.0, 0.0}, {11.0, -20.0}, {20.0, -28.0}, {30.0, -40.0}}};
 // 802.11n, 20 MHz channel: as 802.11a/g with -45 dBr at 30 MHz.
-inline constexpr MaskTable kMask11n20{{{0.0, 0.0}, {9.0, 0.0}, {11.0, -20.0}, {20.0, -28.0},
-                                       {30.0, -45.0}}};
+inline constexpr MaskTable kMask11n20{
+    {{0.0, 0.0}, {9.0, 0.0}, {11.0, -20.0}, {20.0, -28.0}, {30.0, -45.0}}};
 // 802.11n, 40 MHz (HT40) channel: the in-band region spans 19 MHz either side.
-inline constexpr MaskTable kMask11n40{{{0.0, 0.0}, {19.0, 0.0}, {21.0, -20.0}, {40.0, -28.0},
-                                       {60.0, -45.0}}};
+inline constexpr MaskTable kMask11n40{
+    {{0.0, 0.0}, {19.0, 0.0}, {21.0, -20.0}, {40.0, -28.0}, {60.0, -45.0}}};
 
 // The table of a standard mask type (MASK_11B .. MASK_11N_40M), or null for
 // the user types and for values that name no mask.

@@ -40,9 +40,11 @@ FlatnessVerdict JudgeFlatness(const double* binPower, const FlatnessLayout& layo
 
   const int n = layout.bins;
   double innerSum = 0.0;
-  for (int k = layout.innerFirst; k <= layout.innerLast; ++k) innerSum += binPower[k] + binPower[n - k];
+  for (int k = layout.innerFirst; k <= layout.innerLast; ++k)
+    innerSum += binPower[k] + binPower[n - k];
   double outerSum = 0.0;
-  for (int k = layout.outerFirst; k <= layout.outerLast; ++k) outerSum += binPower[k] + binPower[n - k];
+  for (int k = layout.outerFirst; k <= layout.outerLast; ++k)
+    outerSum += binPower[k] + binPower[n - k];
   const int innerCount = 2 * (layout.innerLast - layout.innerFirst + 1);
   const int totalCount = innerCount + 2 * (layout.outerLast - layout.outerFirst + 1);
   v.averageCenterPower = PowerDb(innerSum / innerCount);
@@ -50,11 +52,13 @@ FlatnessVerdict JudgeFlatness(const double* binPower, const FlatnessLayout& layo
 
   for (int k = layout.innerFirst; k <= layout.innerLast; ++k) {
     JudgeSubcarrier(k, kSectionUpperInner, PowerDb(binPower[k]), kFlatnessInnerLowerLimitDb, v);
-    JudgeSubcarrier(-k, kSectionLowerInner, PowerDb(binPower[n - k]), kFlatnessInnerLowerLimitDb, v);
+    JudgeSubcarrier(-k, kSectionLowerInner, PowerDb(binPower[n - k]), kFlatnessInnerLowerLimitDb,
+                    v);
   }
   for (int k = layout.outerFirst; k <= layout.outerLast; ++k) {
     JudgeSubcarrier(k, kSectionUpperOuter, PowerDb(binPower[k]), kFlatnessOuterLowerLimitDb, v);
-    JudgeSubcarrier(-k, kSectionLowerOuter, PowerDb(binPower[n - k]), kFlatnessOuterLowerLimitDb, v);
+    JudgeSubcarrier(-k, kSectionLowerOuter, PowerDb(binPower[n - k]), kFlatnessOuterLowerLimitDb,
+                    v);
   }
   v.loLeakageDbr =
       PowerDb(binPower[0]) - v.averagePower - 10.0 * std::log10(layout.leakageReferenceCount);

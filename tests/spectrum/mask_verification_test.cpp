@@ -1,5 +1,7 @@
 // The mask verification core on synthetic spectra: a floor far below every
 // mask, the peak at the carrier, and probe points whose margins are known.
+#include "spectrum/mask_verification.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
-#include "spectrum/mask_verification.h"
 #include "spectrum/segment_masks.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -43,8 +44,9 @@ struct Spectrum {
 
 MaskVerdict Verify(const Spectrum& s, int maskType, double obwFraction = 0.99) {
   const MaskChoice masks = SelectMasks(maskType);
+  std::vector<double> linearMw(s.freqHz.size());
   return VerifySpectrumAgainstMask(s.freqHz.data(), s.powerDbm.data(), s.Count(), masks,
-                                   obwFraction);
+                                   obwFraction, linearMw.data());
 }
 
 struct ProbeCase {
@@ -175,30 +177,32 @@ class OccupiedBandwidth : public ::testing::TestWithParam<ObwCase> {};
 
 TEST_P(OccupiedBandwidth, WalksInFromBothEndsUntilTheOutsidePowerExceedsTheShare) {
   const std::vector<double> freqHz{-3.5e6, -2.5e6, -1.5e6, -0.5e6, 0.5e6, 1.5e6, 2.5e6, 3.5e6};
-  const std::vector<double> powerDbm{0, 0, 10, 20, 20, 10, 0, 0};
-  const BandwidthEdges e = OccupiedBandwidthEdges(powerDbm.data(), 8, 224.0, GetParam().fraction);
+  const std::vector<double> linear{1, 1, 10, 100, 100, 10, 1, 1};
+  const BandwidthEdges e = OccupiedBandwidthEdges(linear.data(), 8, 224.0, GetParam().fraction);
   EXPECT_EQ(e.low, GetParam().low);
   EXPECT_EQ(e.high, GetParam().high);
 
-  // Through the whole verification, with the total it sums itself.
+  // Through the whole verification, from dBm and with the total it sums.
+  const std::vector<double> powerDbm{0, 0, 10, 20, 20, 10, 0, 0};
+  std::vector<double> linearMw(8, -1.0);
   const MaskChoice masks = SelectMasks(MASK_11AG);
   const MaskVerdict v = VerifySpectrumAgainstMask(freqHz.data(), powerDbm.data(), 8, masks,
-                                                  GetParam().fraction);
+                                                  GetParam().fraction, linearMw.data());
+  EXPECT_EQ(linearMw, linear);
   EXPECT_DOUBLE_EQ(v.obwStartMHz, freqHz[GetParam().low] / 1e6);
   EXPECT_DOUBLE_EQ(v.obwStopMHz, freqHz[GetParam().high] / 1e6);
   EXPECT_DOUBLE_EQ(v.obwMHz, (freqHz[GetParam().high] - freqHz[GetParam().low]) / 1e6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HandComputed, OccupiedBandwidth,
-    ::testing::Values(
-        // 1.12 mW each side: one point of 1 mW stays outside.
-        ObwCase{0.99, 1, 6},
-        // 11.2 mW each side: 1 + 1 stays outside, 1 + 1 + 10 exceeds it.
-        ObwCase{0.9, 2, 5},
-        // 112 mW each side: a sum equal to the share keeps walking, and each
-        // walk stops at the middle point (index 4).
-        ObwCase{0.0, 4, 4}));
+INSTANTIATE_TEST_SUITE_P(HandComputed, OccupiedBandwidth,
+                         ::testing::Values(
+                             // 1.12 mW each side: one point of 1 mW stays outside.
+                             ObwCase{0.99, 1, 6},
+                             // 11.2 mW each side: 1 + 1 stays outside, 1 + 1 + 10 exceeds it.
+                             ObwCase{0.9, 2, 5},
+                             // 112 mW each side: a sum equal to the share keeps walking, and each
+                             // walk stops at the middle point (index 4).
+                             ObwCase{0.0, 4, 4}));
 
 }  // namespace
 }  // namespace zr6050ext

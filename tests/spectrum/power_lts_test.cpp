@@ -1,13 +1,13 @@
 // Power on the long training symbols: the window chosen by capture length and
 // the RMS power over it.
+#include "spectrum/power_lts.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
-
-#include "spectrum/power_lts.h"
 
 namespace zr6050ext {
 namespace {
@@ -32,7 +32,7 @@ TEST_P(LtsWindowByLength, FollowsTheCaptureLengthInWholeMicroseconds) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LtsWindowByLength,
                          ::testing::Values(WindowCase{-80, 0}, WindowCase{0, 0},
-                                           WindowCase{1199, 0},   // 14 us
+                                           WindowCase{1199, 0},     // 14 us
                                            WindowCase{1200, 1200},  // 15 us
                                            WindowCase{1519, 1200},  // 18 us
                                            WindowCase{1520, 1456},  // 19 us
@@ -43,7 +43,8 @@ TEST(LtsPower, AveragesIAndQOverTheWindowOnly) {
     double i;
     double q;
     double dbm;
-  } cases[] = {{1.0, 0.0, 0.0}, {0.1, 0.0, -20.0}, {0.0, 0.1, -20.0}, {0.3, 0.4, 10 * std::log10(0.25)}};
+  } cases[] = {
+      {1.0, 0.0, 0.0}, {0.1, 0.0, -20.0}, {0.0, 0.1, -20.0}, {0.3, 0.4, 10 * std::log10(0.25)}};
   for (const auto& c : cases) {
     // Samples outside the window are large, so that reading them shows.
     std::vector<double> re(1600, 100.0);

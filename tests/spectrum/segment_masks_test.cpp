@@ -1,5 +1,7 @@
 // User-defined segment masks: what the two exports store, how they refuse
 // break points out of order, and how the verification applies them.
+#include "spectrum/segment_masks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "frame/library_context.h"
 #include "spectrum/mask_verification.h"
-#include "spectrum/segment_masks.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace zr6050ext {
@@ -62,8 +63,7 @@ struct OrderCase {
   const char* message;
 };
 
-class UserMaskOrder : public UserMask,
-                    public ::testing::WithParamInterface<OrderCase> {};
+class UserMaskOrder : public UserMask, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(UserMaskOrder, Returns22WithoutStoringItAndLeavesTheMaskEmpty) {
   const OrderCase& c = GetParam();
@@ -78,14 +78,18 @@ TEST_P(UserMaskOrder, Returns22WithoutStoringItAndLeavesTheMaskEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserMaskOrder,
     ::testing::Values(
-        OrderCase{false, {10, 0, 9, -20, 20, -28, 30, -40},
+        OrderCase{false,
+                  {10, 0, 9, -20, 20, -28, 30, -40},
                   "Error: s2FreqMHz (9.000000) is less than s1FreqMHz (10.000000)\n"},
-        OrderCase{false, {9, 0, 11, -20, 10, -28, 30, -40},
+        OrderCase{false,
+                  {9, 0, 11, -20, 10, -28, 30, -40},
                   "Error: s3FreqMHz (10.000000) is less than s2FreqMHz (11.000000)\n"},
-        OrderCase{false, {9, 0, 11, -20, 20, -28, 19.5, -40},
+        OrderCase{false,
+                  {9, 0, 11, -20, 20, -28, 19.5, -40},
                   "Error: s4FreqMHz (19.500000) is less than s3FreqMHz (20.000000)\n"},
         // Magnitudes are compared; the message prints the offsets as given.
-        OrderCase{true, {-9, 0, -11, -20, 10, -28, -30, -40},
+        OrderCase{true,
+                  {-9, 0, -11, -20, 10, -28, -30, -40},
                   "Error: s3FreqMHz (10.000000) is less than s2FreqMHz (-11.000000)\n"}));
 
 TEST_F(UserMask, ADefinitionReplacesOnlyItsOwnMask) {
@@ -107,8 +111,11 @@ MaskVerdict VerifyUser(int maskType, std::initializer_list<std::pair<double, dou
     freqHz.push_back((-25.0 + 0.5 * i) * 1e6);
     powerDbm.push_back(i == 50 ? 0.0 : -100.0);
   }
-  for (const auto& [mhz, dbm] : probes) powerDbm[static_cast<std::size_t>(std::lround(mhz * 2 + 50))] = dbm;
-  return VerifySpectrumAgainstMask(freqHz.data(), powerDbm.data(), 101, SelectMasks(maskType), 0.99);
+  for (const auto& [mhz, dbm] : probes)
+    powerDbm[static_cast<std::size_t>(std::lround(mhz * 2 + 50))] = dbm;
+  std::vector<double> linearMw(freqHz.size());
+  return VerifySpectrumAgainstMask(freqHz.data(), powerDbm.data(), 101, SelectMasks(maskType), 0.99,
+                                   linearMw.data());
 }
 
 TEST_F(UserMask, AnUpperMaskAloneServesBothSides) {

@@ -1,12 +1,12 @@
 // Flatness judging on per-bin powers for the three bin layouts: flat,
 // tilted, single outliers, ties and the empty estimate.
+#include "spectrum/spectral_flatness.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <vector>
-
-#include "spectrum/spectral_flatness.h"
 
 namespace zr6050ext {
 namespace {
@@ -115,8 +115,8 @@ TEST_P(FlatnessByLayout, TiltShowsItsEndsAsTheWorstSubcarriers) {
   std::vector<double> p = Flat(0.0);
   for (int k = -L().outerLast; k <= L().outerLast; ++k) p[Bin(k)] = FromDb(0.1 * k);
   const FlatnessVerdict v = JudgeFlatness(p.data(), L());
-  EXPECT_EQ(v.carrierNo, (std::array<int, 4>{-L().outerLast, -L().innerLast, L().innerLast,
-                                             L().outerLast}));
+  EXPECT_EQ(v.carrierNo,
+            (std::array<int, 4>{-L().outerLast, -L().innerLast, L().innerLast, L().outerLast}));
   EXPECT_NEAR(v.value[kSectionUpperOuter] - v.value[kSectionLowerOuter], 0.2 * L().outerLast, 1e-9);
   EXPECT_NEAR(v.value[kSectionUpperInner] - v.value[kSectionLowerInner], 0.2 * L().innerLast, 1e-9);
   // The highest subcarriers stand more than 2 dB above the inner mean.
@@ -130,7 +130,8 @@ TEST_P(FlatnessByLayout, UnjudgedBinsChangeNothing) {
   for (int b = 1; b < L().bins; ++b) {
     const int k = b < L().bins / 2 ? b : b - L().bins;
     const int m = std::abs(k);
-    if ((m >= L().innerFirst && m <= L().innerLast) || (m >= L().outerFirst && m <= L().outerLast)) continue;
+    if ((m >= L().innerFirst && m <= L().innerLast) || (m >= L().outerFirst && m <= L().outerLast))
+      continue;
     p[b] = 1000.0;
   }
   const FlatnessVerdict v = JudgeFlatness(p.data(), L());
@@ -154,11 +155,13 @@ TEST_P(FlatnessByLayout, AllZeroEstimateJudgesAsFlat) {
   EXPECT_NEAR(v.loLeakageDbr, -10.0 * std::log10(L().leakageReferenceCount), 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, FlatnessByLayout,
-    ::testing::Values(LayoutCase{"ag64", kFlatness11ag64}, LayoutCase{"n64", kFlatness11n64},
-                      LayoutCase{"n128", kFlatness11n128}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, FlatnessByLayout,
+                         ::testing::Values(LayoutCase{"ag64", kFlatness11ag64},
+                                           LayoutCase{"n64", kFlatness11n64},
+                                           LayoutCase{"n128", kFlatness11n128}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(FlatnessLayouts, HoldTheUsedSubcarrierCounts) {
   // Inner and total judged subcarriers: 32/52, 32/56, 82/114.

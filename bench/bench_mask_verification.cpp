@@ -1,0 +1,73 @@
+// Mask verification against its floor: one loop over the same spectrum that
+// only sums the linear power (the 10^(p/10) that the occupied bandwidth needs
+// anyway). Target: verification at most 3 times the floor at every size.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/measurement_store.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace {
+
+// An 802.11a/g-like spectrum over -40..+40 MHz: flat in the channel,
+// rolling off outside it, with a deterministic ripple of about +-1 dB.
+struct Spectrum {
+  std::vector<double> freqHz;
+  std::vector<double> powerDbm;
+
+  explicit Spectrum(int count) {
+    const double step = 80e6 / count;
+    std::uint32_t state = 12345u;
+    for (int i = 0; i < count; ++i) {
+      const double f = -40e6 + step * i;
+      const double a = std::fabs(f) / 1e6;
+      const double shape = a < 8.5 ? 0.0 : -3.0 * (a - 8.5) - (a > 11 ? 10.0 : 0.0);
+      state = state * 1664525u + 1013904223u;
+      freqHz.push_back(f);
+      powerDbm.push_back(-20.0 + (shape < -60.0 ? -60.0 : shape) +
+                         2.0 * (static_cast<double>(state >> 8) / 16777216.0 - 0.5));
+    }
+  }
+};
+
+void BM_VerifyPowerMaskByData(benchmark::State& state) {
+  const Spectrum s(static_cast<int>(state.range(0)));
+  double violationPercent = 0.0, obwMHz = 0.0, obwStartMHz = 0.0, obwStopMHz = 0.0;
+  ZR6050EXT_FLAG maskPass = 0;
+  int iteration = 0;
+  for (auto _ : state) {
+    const int rc = ZR6050EXT_VerifyPowerMaskByData(
+        s.freqHz.data(), s.powerDbm.data(), static_cast<int>(s.freqHz.size()), MASK_11AG, 0.0, 0.99,
+        &violationPercent, &obwMHz, &maskPass, &obwStartMHz, &obwStopMHz);
+    benchmark::DoNotOptimize(rc);
+    benchmark::DoNotOptimize(obwMHz);
+    // Every verification files one more result set per name; keep the store
+    // from growing without bound.
+    if (++iteration % 4096 == 0) {
+      state.PauseTiming();
+      zr6050ext::ClearMeasurementStores(0);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["obwMHz"] = obwMHz;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LinearPowerFloor(benchmark::State& state) {
+  const Spectrum s(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    double total = 0.0;
+    for (double p : s.powerDbm) total += std::pow(10.0, p / 10.0);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_VerifyPowerMaskByData)->Arg(4096)->Arg(65536)->Arg(1048576);
+BENCHMARK(BM_LinearPowerFloor)->Arg(4096)->Arg(65536)->Arg(1048576);
+BENCHMARK_MAIN();

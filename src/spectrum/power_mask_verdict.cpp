@@ -1,0 +1,171 @@
+#include "spectrum/power_mask_verdict.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "analysis/measurement_store.h"
+#include "frame/call_frame.h"
+#include "frame/library_context.h"
+#include "spectrum/required_pointers.h"
+#include "spectrum/segment_masks.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace zr6050ext {
+namespace {
+
+// Names of one reported segment: its frequency, margin and negated margin.
+struct SegmentNames {
+  const char* freq;
+  const char* margin;
+  const char* maskMargin;
+};
+
+// By position in a side's list, not by mask segment: the 802.11b mask's two
+// segments are filed as A and B.
+constexpr SegmentNames kLowerSegmentNames[] = {
+    {"FREQ_MHZ_LO_A_VSA1", "MARGIN_DB_LO_A_VSA1", "MASK_MARGIN_DB_LO_A_VSA1"},
+    {"FREQ_MHZ_LO_B_VSA1", "MARGIN_DB_LO_B_VSA1", "MASK_MARGIN_DB_LO_B_VSA1"},
+    {"FREQ_MHZ_LO_C_VSA1", "MARGIN_DB_LO_C_VSA1", "MASK_MARGIN_DB_LO_C_VSA1"},
+    {"FREQ_MHZ_LO_D_VSA1", "MARGIN_DB_LO_D_VSA1", "MASK_MARGIN_DB_LO_D_VSA1"},
+};
+constexpr SegmentNames kUpperSegmentNames[] = {
+    {"FREQ_MHZ_UP_A_VSA1", "MARGIN_DB_UP_A_VSA1", "MASK_MARGIN_DB_UP_A_VSA1"},
+    {"FREQ_MHZ_UP_B_VSA1", "MARGIN_DB_UP_B_VSA1", "MASK_MARGIN_DB_UP_B_VSA1"},
+    {"FREQ_MHZ_UP_C_VSA1", "MARGIN_DB_UP_C_VSA1", "MASK_MARGIN_DB_UP_C_VSA1"},
+    {"FREQ_MHZ_UP_D_VSA1", "MARGIN_DB_UP_D_VSA1", "MASK_MARGIN_DB_UP_D_VSA1"},
+};
+constexpr const char* kMaskPassName = "MASK_PASS";
+
+void FileSide(const SideSegments& side, const SegmentNames (&names)[4]) {
+  for (int i = 0; i < side.count; ++i) {
+    FileScalar(names[i].freq, side.entries[i].freqMHz);
+    FileScalar(names[i].margin, side.entries[i].marginDb);
+    FileScalar(names[i].maskMargin, -side.entries[i].marginDb);
+  }
+}
+
+// The outputs shared by both exports.
+struct MaskOutputs {
+  double* violationPercent;
+  double* obwMHz;
+  ZR6050EXT_FLAG* maskPass;
+  double* obwStartMHz;
+  double* obwStopMHz;
+
+  void RequireAll() const {
+    if (const char* missing = FirstNullName({{violationPercent, "violationPercent"},
+                                             {obwMHz, "obwMHz"},
+                                             {maskPass, "maskPass"},
+                                             {obwStartMHz, "obwStartMHz"},
+                                             {obwStopMHz, "obwStopMHz"}})) {
+      Raise(12, "Error: Incorrect parameter '%s'\n", missing);
+    }
+  }
+};
+
+// Writes the outputs before verifying, so that a refused or invalid
+// verification leaves them defined; obwMHz only on success.
+void VerifyIntoOutputs(const double* freqHz, const double* powerDbm, int count, int maskType,
+                       double obwFraction, const MaskOutputs& out) {
+  *out.violationPercent = 0.0;
+  *out.obwStartMHz = 0.0;
+  *out.obwStopMHz = 0.0;
+  *out.maskPass = 0;
+  const MaskVerdict verdict =
+      VerifyAndFilePowerMask(freqHz, powerDbm, count, maskType, obwFraction);
+  *out.violationPercent = verdict.violationPercent;
+  *out.obwMHz = verdict.obwMHz;
+  *out.maskPass = verdict.pass ? 1 : 0;
+  *out.obwStartMHz = verdict.obwStartMHz;
+  *out.obwStopMHz = verdict.obwStopMHz;
+}
+
+// A zeroed array of n doubles, or the given failure (code 1) when the memory
+// cannot be had.
+std::unique_ptr<double[]> ZeroedArray(int n, const char* failureMessage) {
+  std::unique_ptr<double[]> array(new (std::nothrow) double[static_cast<std::size_t>(n)]());
+  if (!array) RaiseText(1, failureMessage);
+  return array;
+}
+
+void VerifyStoredSpectrum(const char* freqName, const char* powerName, int maskType,
+                          double obwFraction, int resultIndex, const MaskOutputs& out) {
+  int n = 0;
+  Propagate(ZR6050EXT_GetNumberOfMeasurementElements(freqName, std::max(resultIndex, 0), &n));
+  const auto freq =
+      ZeroedArray(n, "Error: Fail to create an array to get the real portion of the data\n");
+  const auto power =
+      ZeroedArray(n, "Error: Fail to create an array to get the imag portion of the data\n");
+  int count = n;
+  int size = 0;
+  if (resultIndex >= 0) {
+    if (ZR6050EXT_GetVectorMeasurement(freqName, freq.get(), n, &size, resultIndex) != 0) {
+      Raise(11, "Error: measurement name %-20s: result not available\n", freqName);
+    }
+    if (ZR6050EXT_GetVectorMeasurement(powerName, power.get(), n, &size, resultIndex) != 0) {
+      Raise(11, "Error: measurement name %-20s: result not available\n", powerName);
+    }
+    count = std::min(n, size);
+  } else {
+    if (ZR6050EXT_GetVectorMeasurement(freqName, freq.get(), n, &size, 0) != 0) {
+      Raise(11, "Error: %-20s: result not available at index %d\n", freqName, 0);
+    }
+    Propagate(AverageVectorMeasurement(powerName, power.get(), n));
+  }
+  VerifyIntoOutputs(freq.get(), power.get(), count, maskType, obwFraction, out);
+}
+
+}  // namespace
+
+MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm, int count,
+                                   int maskType, double obwFraction) {
+  if (count < 2) {
+    Raise(12,
+          "Error: Incorrect parameter. count = %d, the mask verification needs at least 2 "
+          "spectrum points\n",
+          count);
+  }
+  const MaskChoice masks = SelectMasks(maskType);
+  // Left uninitialised: the verification writes every element before use.
+  const auto linearMw = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(count));
+  const MaskVerdict verdict =
+      VerifySpectrumAgainstMask(freqHz, powerDbm, count, masks, obwFraction, linearMw.get());
+  FileSide(verdict.lower, kLowerSegmentNames);
+  FileSide(verdict.upper, kUpperSegmentNames);
+  FileInt(kMaskPassName, verdict.pass ? 1 : 0);
+  return verdict;
+}
+
+}  // namespace zr6050ext
+
+extern "C" ZR6050EXT_API int ZR6050EXT_VerifyPowerMaskByData(
+    const double* freqHz, const double* powerDbm, int count, int maskType, double centerFreqHz,
+    double obwFraction, double* violationPercent, double* obwMHz, ZR6050EXT_FLAG* maskPass,
+    double* obwStartMHz, double* obwStopMHz) {
+  (void)centerFreqHz;  // the spectrum's axis is already relative to the carrier
+  return zr6050ext::RunExport([&] {
+    if (freqHz == nullptr) zr6050ext::Raise(12, "Error: Incorrect parameter '%s'\n", "freqHz");
+    if (powerDbm == nullptr) zr6050ext::Raise(12, "Error: Incorrect parameter '%s'\n", "powerDbm");
+    const zr6050ext::MaskOutputs out{violationPercent, obwMHz, maskPass, obwStartMHz, obwStopMHz};
+    out.RequireAll();
+    zr6050ext::VerifyIntoOutputs(freqHz, powerDbm, count, maskType, obwFraction, out);
+  });
+}
+
+extern "C" ZR6050EXT_API int ZR6050EXT_VerifyPowerMask(const char* freqName, const char* powerName,
+                                                       int maskType, double centerFreqHz,
+                                                       double obwFraction, int resultIndex,
+                                                       double* violationPercent, double* obwMHz,
+                                                       ZR6050EXT_FLAG* maskPass,
+                                                       double* obwStartMHz, double* obwStopMHz) {
+  (void)centerFreqHz;
+  return zr6050ext::RunExport([&] {
+    if (freqName == nullptr) zr6050ext::Raise(12, "Error: Incorrect parameter '%s'\n", "freqName");
+    if (powerName == nullptr)
+      zr6050ext::Raise(12, "Error: Incorrect parameter '%s'\n", "powerName");
+    const zr6050ext::MaskOutputs out{violationPercent, obwMHz, maskPass, obwStartMHz, obwStopMHz};
+    out.RequireAll();
+    zr6050ext::VerifyStoredSpectrum(freqName, powerName, maskType, obwFraction, resultIndex, out);
+  });
+}
