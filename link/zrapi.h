@@ -474,11 +474,15 @@ class ZRAPI_API zrapiHndl {
 ZRAPI_API int zrapiInit(bool initialize);
 
 // Side-band centre frequencies of the two extra captures that, with the
-// centre capture, cover a 40 MHz channel and its mask range. Hz.
+// centre capture, cover a 40 MHz channel and its mask range. Hz. The
+// virtual tester puts them 40 MHz below and above the centre: with the
+// alias-free +-38 MHz of each capture the three cover -78 to +78 MHz.
 ZRAPI_API int HT40GetSideBandFrequency(zrapiHndl* hndl, double centerFreqHz,
                                        double* sideBand1FreqHz, double* sideBand2FreqHz);
-// Trigger level per packet (dB relative to the reference level) for the
-// side-band captures, measured on the centre capture of captureCount packets.
+// Trigger level per packet for the side-band captures, measured on the
+// centre capture of captureCount packets: dB relative to the reference level
+// of the centre capture, less the handle's receiverSettings.vsa[0].rfAmplDb,
+// which the caller adds back before handing the level to a sequence.
 ZRAPI_API int HT40GetSideBandTriggerLevel(zrapiHndl* hndl, zrapiCapture* centerCapture,
                                           int captureCount, double* levels, int levelsSize);
 // Joins three captures of captureCount packets each into the handle's

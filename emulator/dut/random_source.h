@@ -4,6 +4,7 @@
 #ifndef ZREMU_DUT_RANDOM_SOURCE_H
 #define ZREMU_DUT_RANDOM_SOURCE_H
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -52,9 +53,50 @@ class RandomSource {
     return {u * scale, v * scale};
   }
 
+  // The same, drawn from a table of 65536 normal values (mean 0, variance 1
+  // exactly, tails cut at about 4.2 sigma) by two 16-bit indices of one
+  // random number: a few times faster, for the noise of whole captures.
+  std::complex<double> FastGaussianPair() {
+    if (spare_ == 0) {
+      bits_ = Next();
+      spare_ = 2;
+    }
+    const auto& table = NormalTable();
+    const std::complex<double> pair(table[bits_ & 0xFFFF], table[(bits_ >> 16) & 0xFFFF]);
+    bits_ >>= 32;
+    --spare_;
+    return pair;
+  }
+
  private:
+  static const std::array<double, 65536>& NormalTable() {
+    static const std::array<double, 65536> table = [] {
+      std::array<double, 65536> values{};
+      RandomSource random(0x5EED);
+      for (std::size_t i = 0; i < values.size(); i += 2) {
+        const auto pair = random.GaussianPair();
+        values[i] = pair.real();
+        values[i + 1] = pair.imag();
+      }
+      double mean = 0.0;
+      for (double v : values) mean += v;
+      mean /= static_cast<double>(values.size());
+      double power = 0.0;
+      for (double& v : values) {
+        v -= mean;
+        power += v * v;
+      }
+      const double scale = 1.0 / std::sqrt(power / static_cast<double>(values.size()));
+      for (double& v : values) v *= scale;
+      return values;
+    }();
+    return table;
+  }
+
   static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   std::uint64_t state_[4];
+  std::uint64_t bits_ = 0;
+  int spare_ = 0;
 };
 
 }  // namespace emu

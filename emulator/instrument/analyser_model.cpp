@@ -166,7 +166,7 @@ class Digitiser {
           rotor *= step;
         }
       }
-      s += sigma * random_.GaussianPair();
+      s += sigma * random_.FastGaussianPair();
       re[n] = std::clamp(s.real(), -fullScale, fullScale);
       im[n] = std::clamp(s.imag(), -fullScale, fullScale);
     }

@@ -104,7 +104,41 @@ ZR6050EXT_API int ZR6050EXT_SetCaptureTimeOut(double timeOut);
 /* enable: 1 the analyser records what the generator plays, 0 off. */
 ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
 
-/* ---- Multi-packet capture ---- */
+/* ---- Multi-packet capture ----
+ * Choices of this implementation:
+ * - dataRate outside 0..52 has no row in the peak-to-average table and so
+ *   no reference level: the capture is refused with 12 and "Error: the data
+ *   rate specified is %d. It should be within '0 <= data rate <= 52'\n"
+ *   (after the capture-time, skip and count checks). A freqMHz that cannot
+ *   be a carrier (not finite, or 1e6 MHz and more) is refused with 12 too.
+ * - An HT40 finish whose HT40ConcatenateData fails reports that failure
+ *   (code + 1000, the handle's errorText) and leaves g_captureCnt at 0: the
+ *   record then does not hold the joined bands.
+ * - A multi-analysis Initiate gives up an armed HT40 capture, like any
+ *   other Initiate.
+ * ZR6050EXT_GetSpecificCapture:
+ * - isHT40Capture null is refused with 12. The flag reads 1 only when the
+ *   packet's arrays were allocated for the caller (a MASK_40M packet), who
+ *   frees both with free(); any other packet borrows the record's arrays,
+ *   and the caller sets both pointers to null before destroying its object.
+ * - A MASK_40M packet takes packet i of each side-band capture at
+ *   i x (its packet length), where the side-band capture's packet i starts.
+ * - A packet that the last multi-analysis capture does not hold (an index
+ *   of an older table, a table changed since the run, a record replaced or
+ *   shorter than the packets need) is refused with 9 and a message naming
+ *   the packet; nothing is ever read outside the record or the side-band
+ *   captures. A record too short for g_captureCnt packets is refused with 9.
+ * ZR6050EXT_SaveCapture:
+ * - The kind of capture is decided as in ZR6050EXT_GetSpecificCapture: a
+ *   plain capture when g_captureCnt > 0, else the multi-analysis capture.
+ * - A fileName whose part before the first "." has 255 characters or more,
+ *   or that is longer than 1000 characters, is refused with 12 ("Error:
+ *   fileName is too long. ...") before any file is written.
+ * - The first packet that cannot be cut out stops the call with that
+ *   failure (no empty file is written for it); a file that cannot be written
+ *   stops it with the code of Save + 1000 and "Error: Fail to save the
+ *   capture to the file '%s'\n".
+ * - Files are SigMF archives (see the virtual tester's README section). */
 ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureWType(int dataRate, double freqMHz,
                                                       double rmsPowerLevel, int captureTime,
                                                       int skipPktCnt, int captureCount, int rfPort,
@@ -193,7 +227,20 @@ ZR6050EXT_API int ZR6050EXT_GetComplexVectorMeasurement(const char* measurementN
 ZR6050EXT_API int ZR6050EXT_GetDoubleMeasurements(const char* measurementName, double* average,
                                                   double* minimum, double* maximum);
 
-/* ---- Multi-analysis capture ---- */
+/* ---- Multi-analysis capture ----
+ * Choices of this implementation:
+ * - ZR6050EXT_NewMultiAnalysisCapture refuses a dataRate outside 0..52 with
+ *   12 (the data-rate message of the multi-packet capture). The store, the
+ *   table and the capture count are emptied first, so no entry declared for
+ *   an earlier signal survives a refused New.
+ * - ZR6050EXT_FinishMultiAnalysisCapture describes the record by the
+ *   sequence that the last successful ZR6050EXT_InitiateMultiAnalysisCapture
+ *   armed, not by the table as it stands at Finish: the capture offsets
+ *   always match the packets the tester took. A Finish without such an
+ *   Initiate (none, a failed one, a New or a plain Initiate in between)
+ *   leaves a multi-analysis capture of 0 packets.
+ * - The side-band procedure finishes its two side-band captures on the
+ *   plain path whatever HT40 capture was armed before. */
 ZR6050EXT_API int ZR6050EXT_NewMultiAnalysisCapture(int dataRate, double freqMHz,
                                                     double rmsPowerLevel, int skipPktCnt,
                                                     int rfPort, double triggerLevel);
