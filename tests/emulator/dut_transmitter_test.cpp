@@ -12,39 +12,20 @@
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut.h"
+#include "support/sequence_fixture.h"
 #include "zrapi.h"
 
 namespace {
 
-class DutTransmitterTest : public ::testing::Test {
+class DutTransmitterTest : public SequenceFixture {
  protected:
-  void SetUp() override {
-    ZREMU_Reset();
-    hndl = ZREMU_CreateHandle();
-    ASSERT_EQ(ZREXT_Init(hndl), 0);
-    ZREMU_DutDefaults(&dut);
-  }
-  void TearDown() override {
-    ZREXT_Terminate();
-    ZREMU_DestroyHandle(hndl);
-  }
   // One triggered packet of 203 µs at a 10 dBm reference level.
   void CaptureOnePacket() {
-    ASSERT_EQ(ZREMU_DutSetTransmitter(&dut), 0) << ZREMU_DutLastError();
-    const double ref = 10.0;
-    const int length = 203, mode = 3, skip = 0, count = 1;
-    ASSERT_EQ(ZREXT_MpsTxSequenceBuild(&ref, &length, &mode, &skip, &count, 1, 2, -25.0, 2412), 0);
-    ASSERT_EQ(ZREXT_MpsInitiateCapture(), 0);
-    ASSERT_EQ(ZREXT_MpsFinishCapture(), 0) << ZREXT_GetLastErr();
+    Transmit();
+    ASSERT_EQ(Capture(203, 1), 0) << ZREXT_GetLastErr();
   }
-  std::complex<double> Sample(int n) const {
-    return {hndl->capturedData->realSamples[n], hndl->capturedData->imagSamples[n]};
-  }
-  double PowerDbm(int from, int count) const {
-    double sum = 0.0;
-    for (int n = from; n < from + count; ++n) sum += std::norm(Sample(n));
-    return 10.0 * std::log10(sum / count);
-  }
+  std::complex<double> Sample(int n) const { return {Record().realSamples[n], Record().imagSamples[n]}; }
+  double PowerDbm(int from, int count) const { return MeanPowerDbm(from, count); }
   // Power of the component at frequencyHz over [from, from + count), dBm.
   double ToneDbm(double frequencyHz, int from, int count) const {
     std::complex<double> sum;
@@ -53,9 +34,6 @@ class DutTransmitterTest : public ::testing::Test {
     }
     return 10.0 * std::log10(std::norm(sum) / (static_cast<double>(count) * count));
   }
-
-  zrapiHndl* hndl = nullptr;
-  ZREMU_DutTransmitter dut{};
 };
 
 // The burst of a triggered packet starts 80 samples in; 100 µs long.

@@ -9,38 +9,13 @@
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut.h"
+#include "support/sequence_fixture.h"
 #include "zrapi.h"
 
 namespace {
 
-class SequenceCaptureTest : public ::testing::Test {
+class SequenceCaptureTest : public SequenceFixture {
  protected:
-  void SetUp() override {
-    ZREMU_Reset();
-    hndl = ZREMU_CreateHandle();
-    ASSERT_EQ(ZREXT_Init(hndl), 0);
-    ZREMU_DutDefaults(&dut);
-  }
-  void TearDown() override {
-    ZREXT_Terminate();
-    ZREMU_DestroyHandle(hndl);
-  }
-
-  // One step; returns the finish code (or the first failing call's).
-  int Capture(int lengthUs, int count, double refLevelDbm = 10.0, int mode = 3, int skip = 0,
-              double triggerDb = -25.0, int freqMHz = 2412, int port = 2) {
-    if (int rc = ZREXT_MpsTxSequenceBuild(&refLevelDbm, &lengthUs, &mode, &skip, &count, 1, port,
-                                          triggerDb, freqMHz)) {
-      return rc;
-    }
-    if (int rc = ZREXT_MpsInitiateCapture()) return rc;
-    return ZREXT_MpsFinishCapture();
-  }
-  void Transmit() { ASSERT_EQ(ZREMU_DutSetTransmitter(&dut), 0) << ZREMU_DutLastError(); }
-  const zrapiCapture& Record() const { return *hndl->capturedData; }
-  double Power(long long n) const {
-    return Record().realSamples[n] * Record().realSamples[n] + Record().imagSamples[n] * Record().imagSamples[n];
-  }
   // First sample from `from` whose power reaches thresholdMw.
   long long FirstAbove(long long from, double thresholdMw) const {
     for (long long n = from; n < Record().numSamples; ++n) {
@@ -48,14 +23,6 @@ class SequenceCaptureTest : public ::testing::Test {
     }
     return -1;
   }
-  double MeanPowerDbm(long long from, int count) const {
-    double sum = 0.0;
-    for (int n = 0; n < count; ++n) sum += Power(from + n);
-    return 10.0 * std::log10(sum / count);
-  }
-
-  zrapiHndl* hndl = nullptr;
-  ZREMU_DutTransmitter dut{};
 };
 
 TEST_F(SequenceCaptureTest, BuildRefusesWhatTheTesterCannotDo) {
@@ -162,7 +129,7 @@ TEST_F(SequenceCaptureTest, SignalAboveTheReferenceLevelClips) {
     largest = std::max({largest, std::fabs(Record().realSamples[n]), std::fabs(Record().imagSamples[n])});
   }
   EXPECT_DOUBLE_EQ(largest, 1.0) << "full scale of a 0 dBm reference level";
-  EXPECT_LT(MeanPowerDbm(80, 8000), 6.0 - 1.0);
+  EXPECT_LT(MeanPowerDbm(80, 7000), 6.0 - 1.0);
 }
 
 // Frequency of a tone from the mean phase step between samples.

@@ -145,8 +145,10 @@ TEST_F(MultiAnalysisRunTest, ClosedLibraryFailuresOfTheRun) {
       {"ZREXT_MpsFinishCapture", 4, 2004,
        "Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in finishing the capture\n"},
       {"HT40GetSideBandFrequency", 8, 1008, "boom"},
+      {"HT40GetSideBandTriggerLevel", 2, 1002, "boom"},
       {"SetTxRx", 3, 1003, "Error: ZR6050EXT_InitiateMultiCapture() fails in setting up Tx and RX\nlastErr: boom\n"},
   };
+  hndl->receiverSettings.triggerType = 6;  // side-band trigger levels asked of the instrument
   for (const auto& c : finishFaults) {
     SCOPED_TRACE(c.operation);
     ASSERT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), 0) << LastErr();
