@@ -1,9 +1,10 @@
 // What the analyser sees in loopback: the segment the generator plays, at
-// the applied output level, carrier and port.
+// the applied output level and carrier.
 #include "instrument/generator_loopback.h"
 
 #include "instrument/extension_state.h"
 #include "instrument/generator_state.h"
+#include "instrument/instrument_state.h"
 
 namespace emu {
 
@@ -15,7 +16,13 @@ bool GeneratorLoopbackSignal(PortSignal& signal) {
   const zrapiGeneratorSettings settings = AppliedGeneratorSettings();
   signal.samples = SegmentAtLevel(*segment, settings.vsg[0].rfGainDb);
   signal.carrierHz = settings.rfFreqHz;
-  signal.port = settings.vsg[0].port;
+  // The loopback switch routes the generator's output into the analyser's
+  // input inside the tester, so the signal arrives on the port the analyser
+  // listens to, whichever RF port the generator drives (the two are always
+  // set to opposite ports).
+  const zrapiHndl* hndl = Ext().hndl;
+  signal.port = hndl != nullptr && hndl->emu != nullptr && hndl->emu->applied ? hndl->emu->appliedRx.vsa[0].port
+                                                                              : settings.vsg[0].port;
   return true;
 }
 

@@ -155,7 +155,29 @@ ZR6050EXT_API int ZR6050EXT_GetSpecificCapture(int captureIndex, zrapiCapture* d
                                                ZR6050EXT_FLAG* isHT40Capture);
 ZR6050EXT_API int ZR6050EXT_SaveCapture(const char* fileName, int captureIndex);
 
-/* ---- Receiver PER and generator playback ---- */
+/* ---- Receiver PER and generator playback ----
+ * Choices of this implementation:
+ * - Levels, steps and frequencies that are not finite numbers are refused
+ *   with 12 and "Error: <parameter> should be a finite number\n" before
+ *   anything is computed from them (ZR6050EXT_RxPer: after the range checks
+ *   of the levels, which refuse a NaN start or stop level with their own
+ *   messages; also vsaPowerLevel and perSetting).
+ * - ZR6050EXT_RxPer: a step of 0 sweeps the start level only; the result
+ *   buffers hold at most the 256 levels the extension API reports.
+ * - ZR6050EXT_GetRxPerResults refuses a null array or count with 12 and
+ *   "Error: <parameter> is null\n"; a bufferSize of 0 or less writes no
+ *   element and still reports the count.
+ * - Arguments handed to the extension API: playArg1 is the segment (its
+ *   register's number in the marker file, from 0), playArg2 the number of
+ *   times to play it (0 or less: until stopped); the PER sweep's perSetting
+ *   is the ACK time-out in microseconds (0: 50 us), packetCount the packets
+ *   per level.
+ * - ZR6050EXT_VsgPlayBluetoothDirtyPacket returns 14 when its marker file
+ *   "BT_LE_DirtyPacket.txt" cannot be created (or written), and removes that
+ *   file on every path once it exists. Its default waveform file
+ *   "Waveforms_ZR6050Ext\BT_LE_DirtyPacket.mod" and the list names
+ *   "..\Waveforms_ZR6050Ext\LETestRun<k>ab.mod" use the platform's path
+ *   separator ("/" on Linux). */
 ZR6050EXT_API int ZR6050EXT_RxPer(int waveformIndex, double freqMHz, double powerLevelStartdBm,
                                   double powerLevelStopdBm, double stepdB, int packetCount,
                                   int vsgPort, double vsaPowerLevel, double perSetting);
@@ -328,6 +350,21 @@ ZR6050EXT_API int LoResultSpectralFlatness11N(int wifiMode, int* carrierNo, int 
  * unloaded, also after a later MSWF_Init replaced them. */
 ZR6050EXT_API int MSWF_Init(zrapiHndl* handle);
 ZR6050EXT_API const char* MSWF_GetErrorString(int errorCode);
+/* The generator's own codes besides 0, 2, 3 and 4 (MSWF_GetErrorString:
+ * "Unknown error code"): -1 arguments it cannot use (a null out pointer of
+ * MSWF_AddWaveform other than averagePowerDbm; a negative waveformCount, a
+ * null array with a positive count or a null totalLengthUs/remainingUs of
+ * MSWF_GenerateMultiSegmentWaveform), -2 no memory or a generated waveform
+ * over 2^31 - 1 samples. Nothing is read, written or stored then.
+ * MSWF_AddWaveform returns 3 before MSWF_Init has given it a handle, and 2
+ * when the power analysis succeeds without a power result.
+ * MSWF_GenerateMultiSegmentWaveform scales a copy of each listed waveform by
+ * its own power adjustment: the stored waveforms never change, so a name
+ * listed twice, or a generation repeated, gives the same samples each time.
+ * MSWF_Generate reads "wave1.mod" from the folder "Waveforms_ZR6050Ext" in
+ * the platform's temporary folder (std::filesystem::temp_directory_path:
+ * TMPDIR on Linux, TMP or TEMP on Windows) and writes "mswf_generated.mod"
+ * there (sample rate 80 MHz); 3 when the input cannot be loaded. */
 ZR6050EXT_API int MSWF_AddWaveform(const char* modFileName, double* lengthUs, double* headGapUs,
                                    double* tailGapUs, double* burstPeakToAverageDb,
                                    double* averagePowerDbm);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -75,11 +76,19 @@ double* AllocateSamples(std::int64_t count) {
   return samples;
 }
 
-// The sample pass: the planned pieces back to back in one capture at 80 MS/s.
+// Grows a working array to at least `count` samples; never shrinks it.
+double* WorkingArray(std::vector<double>& array, std::int64_t count) {
+  if (static_cast<std::int64_t>(array.size()) < count) array.resize(static_cast<std::size_t>(count));
+  return array.data();
+}
+
+// The sample pass: the planned pieces back to back at 80 MS/s, in the
+// generator's working memory, which the capture borrows.
 void FillCapture(const GenerationPlan& plan, zrapiCapture& capture) {
   capture.sampleRate = 80e6;
-  capture.realSamples = AllocateSamples(plan.totalSamples);
-  capture.imagSamples = AllocateSamples(plan.totalSamples);
+  if (plan.totalSamples == 0) return;
+  capture.realSamples = WorkingArray(Generator().outputReal, plan.totalSamples);
+  capture.imagSamples = WorkingArray(Generator().outputImag, plan.totalSamples);
   capture.numSamples = static_cast<int>(plan.totalSamples);
   std::size_t at = 0;
   for (const SamplePiece& piece : plan.pieces) {
@@ -88,14 +97,31 @@ void FillCapture(const GenerationPlan& plan, zrapiCapture& capture) {
     const auto count = static_cast<std::size_t>(piece.sampleCount);
     double* outRe = capture.realSamples + at;
     double* outIm = capture.imagSamples + at;
-    const double a = piece.amplitude;
-    for (std::size_t k = 0; k < count; ++k) {
-      outRe[k] = re[k] * a;
-      outIm[k] = im[k] * a;
+    if (piece.amplitude == 1.0) {
+      std::memcpy(outRe, re, count * sizeof(double));
+      std::memcpy(outIm, im, count * sizeof(double));
+    } else {
+      const double a = piece.amplitude;
+      for (std::size_t k = 0; k < count; ++k) outRe[k] = re[k] * a;
+      for (std::size_t k = 0; k < count; ++k) outIm[k] = im[k] * a;
     }
     at += count;
   }
 }
+
+// A capture that borrows the generator's working memory and hands it back
+// (pointers cleared) before it is destroyed.
+struct BorrowedCapture {
+  zrapiCapture capture;
+  BorrowedCapture() = default;
+  BorrowedCapture(const BorrowedCapture&) = delete;
+  BorrowedCapture& operator=(const BorrowedCapture&) = delete;
+  ~BorrowedCapture() {
+    capture.realSamples = nullptr;
+    capture.imagSamples = nullptr;
+    capture.numSamples = 0;
+  }
+};
 
 // Runs a generator body; no exception leaves the generator.
 template <class Body>
@@ -162,8 +188,8 @@ int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
   std::fflush(stdout);
   if (plan.totalSamples > INT_MAX) return kMswfNoMemory;
 
-  zrapiCapture capture;
-  FillCapture(plan, capture);
+  BorrowedCapture output;
+  FillCapture(plan, output.capture);
   *totalLengthUs = plan.totalLengthUs;
   *remainingUs = plan.remainingUs;
   if (modFileName == nullptr) return kMswfSuccess;
@@ -173,10 +199,15 @@ int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
     std::fwrite(plan.markerText.data(), 1, plan.markerText.size(), f);
     std::fclose(f);
   }
-  return capture.Save(modFileName);
+  return output.capture.Save(modFileName);
 }
 
-void ClearGeneratorStore() { Generator().store.clear(); }
+void ClearGeneratorStore() {
+  WaveformGeneratorState& generator = Generator();
+  generator.store.clear();
+  std::vector<double>().swap(generator.outputReal);
+  std::vector<double>().swap(generator.outputImag);
+}
 
 std::string SelfTestInputFile() {
   return (std::filesystem::temp_directory_path() / "Waveforms_ZR6050Ext" / "wave1.mod").string();

@@ -33,6 +33,11 @@ struct WaveformGeneratorState {
   std::vector<std::shared_ptr<zrapiHndl>> createdHandles;
   // Keyed by the file name exactly as added (byte-wise, case-sensitive).
   std::map<std::string, WaveformRecord, std::less<>> store;
+  // Working memory of the sample pass, kept between generations so that a
+  // repeated generation writes into memory that is already mapped; released
+  // with the store.
+  std::vector<double> outputReal;
+  std::vector<double> outputImag;
 };
 
 inline constexpr int kListMessageSize = 1024;

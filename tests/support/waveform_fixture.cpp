@@ -1,0 +1,39 @@
+#include "support/waveform_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+void WaveformFixture::SetUp() {
+  TesterFixture::SetUp();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  home_ = fs::current_path();
+  folder_ = home_ / name;
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  fs::current_path(folder_);
+}
+
+void WaveformFixture::TearDown() {
+  fs::current_path(home_);
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+  TesterFixture::TearDown();
+}
+
+std::string WaveformFixture::Burst(const std::string& file, const ZREMU_BurstSpec& spec) {
+  EXPECT_EQ(ZREMU_WriteBurstFile(file.c_str(), &spec), 0) << file;
+  return file;
+}
+
+ZREMU_BurstSpec WaveformFixture::Tone(double levelDbm, int head, int burst, int tail) {
+  return {ZREMU_BURST_TONE, levelDbm, 1e6, head, burst, tail, 0};
+}
+
+ZREMU_BurstSpec WaveformFixture::Noise(double levelDbm, int head, int burst, int tail, unsigned seed) {
+  return {ZREMU_BURST_NOISE, levelDbm, 0.0, head, burst, tail, seed};
+}

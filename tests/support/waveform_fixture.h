@@ -1,0 +1,30 @@
+// Fixture for the waveform, playback and PER tests: the library started on a
+// virtual tester (TesterFixture), run inside a folder of the test case's own
+// (cases run in parallel, and the library writes fixed file names into the
+// current folder), with test burst files written on request.
+#ifndef ZR_TESTS_SUPPORT_WAVEFORM_FIXTURE_H
+#define ZR_TESTS_SUPPORT_WAVEFORM_FIXTURE_H
+
+#include <filesystem>
+#include <string>
+
+#include "control/zremu_waveform.h"
+#include "support/tester_fixture.h"
+
+class WaveformFixture : public TesterFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A burst of head + burst + tail samples at 80 MS/s in the capture-file
+  // format; returns the file name.
+  static std::string Burst(const std::string& file, const ZREMU_BurstSpec& spec);
+  static ZREMU_BurstSpec Tone(double levelDbm, int head, int burst, int tail);
+  static ZREMU_BurstSpec Noise(double levelDbm, int head, int burst, int tail, unsigned seed = 1);
+
+ private:
+  std::filesystem::path home_;
+  std::filesystem::path folder_;
+};
+
+#endif
