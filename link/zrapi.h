@@ -338,7 +338,11 @@ class ZRAPI_API zrapiResultFFT : public zrapiResult {
   zrapiMeasurement x, y, length, res_bw, noise_bw, video_bw, Freq_start, Freq_stop, Delta_freq;
 };
 
-// Result of an FFT of an HT40 capture: one FFT result per sub-spectrum.
+// Result of an FFT of an HT40 capture: one FFT result per sub-spectrum. The
+// virtual tester gives exactly one: the three bands stitched into one
+// spectrum over the channel and its +-60 MHz mask range (see
+// HT40ConcatenateData), because the extension library averages the spectra
+// of the packets set by set and verifies one spectrum against a 40 MHz mask.
 class ZRAPI_API zrapiResultHT40 : public zrapiResult {
  public:
   int numResults = 0;

@@ -147,6 +147,46 @@ int SpectrumAnalysis(zrapiHndl& hndl, const zrapiCapture& capture,
 
 }  // namespace
 
+void AddAnalysisSettings(JournalArgs& args, const zrapiAnalysis* analysis) {
+  if (const auto* a = dynamic_cast<const zrapiAnalysisOFDM*>(analysis)) {
+    args.Add("phaseTracking", a->phaseTracking)
+        .Add("channelEstimate", a->channelEstimate)
+        .Add("symbolTimingCorrection", a->symbolTimingCorrection)
+        .Add("frequencySync", a->frequencySync)
+        .Add("amplitudeTracking", a->amplitudeTracking)
+        .Add("burstThresholdDb", a->burstThresholdDb)
+        .Add("maxAnalysisTimeSec", a->maxAnalysisTimeSec);
+  } else if (const auto* b = dynamic_cast<const zrapiAnalysis11b*>(analysis)) {
+    args.Add("equalizerTaps", b->equalizerTaps)
+        .Add("dcRemoval", b->dcRemoval)
+        .Add("referenceFilter", b->referenceFilter)
+        .Add("evmMethod", b->evmMethod);
+  } else if (const auto* m = dynamic_cast<const zrapiAnalysisMimo*>(analysis)) {
+    args.Add("type", m->type.c_str())
+        .Add("phaseTracking", m->phaseTracking)
+        .Add("symbolTimingCorrection", m->symbolTimingCorrection)
+        .Add("amplitudeTracking", m->amplitudeTracking)
+        .Add("decodePsdu", m->decodePsdu)
+        .Add("channelEstimate", m->channelEstimate)
+        .Add("frequencyCorrection", m->frequencyCorrection)
+        .Add("referenceStream", m->referenceStream)
+        .Add("packetFormat", m->packetFormat);
+  } else if (const auto* f = dynamic_cast<const zrapiAnalysisFFT*>(analysis)) {
+    args.Add("resBwHz", f->resBwHz)
+        .Add("videoBwHz", f->videoBwHz)
+        .Add("windowType", f->windowType)
+        .Add("averages", f->averages);
+  } else if (const auto* h = dynamic_cast<const zrapiAnalysisHT40*>(analysis)) {
+    args.Add("resBwHz", h->resBwHz).Add("videoBwHz", h->videoBwHz).Add("windowType", h->windowType);
+  } else if (const auto* p = dynamic_cast<const zrapiAnalysisPower*>(analysis)) {
+    args.Add("minGapSec", p->minGapSec).Add("thresholdDb", p->thresholdDb);
+  } else if (const auto* r = dynamic_cast<const zrapiAnalysisPowerRamp*>(analysis)) {
+    args.Add("isOfdm", r->isOfdm ? 1 : 0).Add("smoothingSec", r->smoothingSec);
+  } else if (const auto* t = dynamic_cast<const zrapiAnalysisBluetooth*>(analysis)) {
+    args.Add("dataRateMbps", t->dataRateMbps).Add("acpRange", t->acpRange);
+  }
+}
+
 int RunAnalysis(zrapiHndl& hndl, const zrapiCapture& capture) {
   ScriptedAnswer scripted;
   if (TakeScriptedAnswer(scripted)) {

@@ -191,10 +191,10 @@ int zrapiHndl::SetTxRx() {
 }
 
 int zrapiHndl::Analyze(zrapiCapture* capture) {
-  if (int rc = emu::HandleEnter(*this, "Analyze",
-                                emu::JournalArgs().Add("analysis", currentAnalysis ? currentAnalysis->KindName() : "(null)"))) {
-    return rc;
-  }
+  emu::JournalArgs args;
+  args.Add("analysis", currentAnalysis ? currentAnalysis->KindName() : "(null)");
+  emu::AddAnalysisSettings(args, currentAnalysis);
+  if (int rc = emu::HandleEnter(*this, "Analyze", args)) return rc;
   if (capture == nullptr) return emu::HandleFail(*this, 9, "Analyze: no capture given");
   return emu::RunAnalysis(*this, *capture);
 }

@@ -194,7 +194,37 @@ ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentStop(void);
 ZR6050EXT_API int ZR6050EXT_VsgPlayBluetoothDirtyPacket(double rfFreqMHz, double powerDbm,
                                                         int vsgPort, const char* waveFileName);
 
-/* ---- Analyses ---- */
+/* ---- Analyses ----
+ * Each export analyses every packet of the last multi-packet capture (or,
+ * when none holds packets, of the last multi-analysis capture), files every
+ * result as one result set per packet, and returns 0 or the first failure.
+ * A failure of the instrument on packet i returns 1000 + its code with the
+ * instrument's text followed by "\nNumber of analysis done i\n"; the result
+ * sets of the packets before it stay filed.
+ * Choices of this implementation:
+ * - A failure text too long to take the "Number of analysis done" line
+ *   within the 1023 characters of the message is cut short so that the line
+ *   always arrives whole; the message is always terminated.
+ * - ZR6050EXT_AnalyzePower at an 802.11a/g or 802.11n rate also measures the
+ *   power on the long training symbols of each packet. When the instrument
+ *   refuses the power analysis of a packet, that failure is reported (1000 +
+ *   its code, the instrument's text) and the training-symbol power of the
+ *   packet is not measured. When the training-symbol power fails (a packet
+ *   shorter than 15 us), its own code and message are reported, as
+ *   ZR6050EXT_AnalyzePowerLts reports them, not an instrument code.
+ * - ZR6050EXT_AnalyzeMaskMeasurement takes the 40 MHz analysis class for
+ *   mask types 3 and 5 and the 20 MHz class otherwise, but the capture, not
+ *   the class, decides the rest: a three-band capture gives a stitched
+ *   spectrum verified around its centre frequency, a plain capture a 20 MHz
+ *   spectrum verified around the analyser's frequency. The mask type and
+ *   occupied-bandwidth fraction given are used as given with either class, so
+ *   a 40 MHz mask on a plain capture is verified over the 80 MHz captured.
+ * - A packet that does not lie wholly inside the captured data (a
+ *   multi-analysis table or record that changed since the offsets were
+ *   taken, a record shorter than two samples per packet) fails with code 9
+ *   and "Error: Invalid data capture. ..." instead of being read.
+ * - Packet i of the side-band captures of a 40 MHz mask entry starts at i
+ *   times the side band's packet length, where the tester put it. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211ag(int p1, int p2, int p3, int p4, int p5);
 ZR6050EXT_API int ZR6050EXT_Analyze80211b(int p1, int p2, int p3);
 ZR6050EXT_API int ZR6050EXT_Analyze80211nSISO(int p1, int p2, int p3, int p4, int p5, int p6);
