@@ -94,7 +94,9 @@ int CollectSequence(zrapiHndl& hndl) {
     loopback.periodSamples = static_cast<long long>(played.samples.size());
     loopback.samples = std::move(played.samples);
     loopback.carrierHz = played.carrierHz;
-    loopback.port = played.port;
+    // The loopback path joins the generator to the analyser inside the
+    // tester: the ports they are set to do not matter.
+    loopback.port = state.setup.port;
     source = loopback.samples.empty() ? nullptr : &loopback;
   }
   if (hndl.capturedData == nullptr) hndl.capturedData = new zrapiCapture();

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut.h"
+#include "control/zremu_waveform.h"
 #include "support/sequence_fixture.h"
 #include "zrapi.h"
 
@@ -141,7 +144,7 @@ double ToneHz(const zrapiCapture& c, long long from, int count) {
     re += c.realSamples[n + 1] * c.realSamples[n] + c.imagSamples[n + 1] * c.imagSamples[n];
     im += c.imagSamples[n + 1] * c.realSamples[n] - c.realSamples[n + 1] * c.imagSamples[n];
   }
-  return std::atan2(im, re) / (2.0 * M_PI) * 80e6;
+  return std::atan2(im, re) / (2.0 * std::numbers::pi) * 80e6;
 }
 
 TEST_F(SequenceCaptureTest, OffsetCarrierIsSeenShifted) {
@@ -161,10 +164,30 @@ TEST_F(SequenceCaptureTest, OffsetCarrierIsSeenShifted) {
     dut.cfoHz = c.cfoHz;
     Transmit();
     ASSERT_EQ(Capture(110, 2), 0) << ZREXT_GetLastErr();
-    const long long second = 113 * 80 - 2;
+    const long long second = 110 * 80 - 2;  // the sequence is given capture lengths as they are
     EXPECT_NEAR(ToneHz(Record(), second + 400, 7000), c.toneHz, 2e3);
     EXPECT_NEAR(MeanPowerDbm(second + 400, 7000), 0.0, 0.1);
   }
+}
+
+TEST_F(SequenceCaptureTest, LoopbackRecordsTheGeneratorInsteadOfTheDut) {
+  // One segment: 20 µs gap, a -8 dBm tone burst of 100 µs, 20 µs gap.
+  const ZREMU_BurstSpec burst{ZREMU_BURST_TONE, -8.0, 2e6, 1600, 8000, 1600, 1};
+  ASSERT_EQ(ZREMU_WriteBurstFile("loop.mod", &burst), 0);
+  std::ofstream("loop.txt") << "L1_VSG_REG_PRS_MLT_SET=0x7E00,0x0,0x2BC0,0x0,0x0\n";
+  ASSERT_EQ(ZREXT_LoadMultiSegmentWaveFile("loop.mod", "loop.txt"), 0) << ZREXT_GetLastErr();
+  hndl->generatorSettings.vsg[0].port = 3;  // the analyser listens on port 2
+  hndl->generatorSettings.vsg[0].rfGainDb = -8.0;
+  ASSERT_EQ(hndl->SetTxRx(), 0) << hndl->errorText;
+  ASSERT_EQ(ZREXT_VsgSingleSegmentPlay(0, 0), 0) << ZREXT_GetLastErr();
+  ZREMU_DutOff();
+
+  EXPECT_EQ(Capture(100, 2), ZREXT_ERR_TRIGGER_TIMEOUT) << "without loopback nothing reaches port 2";
+  ASSERT_EQ(ZREXT_DBG_EnableLoopbackTest(1), 0);
+  ASSERT_EQ(Capture(100, 2), 0) << ZREXT_GetLastErr();
+  const long long second = 100 * 80 - 2;
+  EXPECT_EQ(FirstAbove(second, 0.01), second + 80);
+  EXPECT_NEAR(MeanPowerDbm(second + 80, 7000), -8.0, 0.05);
 }
 
 }  // namespace
