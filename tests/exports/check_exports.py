@@ -2,13 +2,11 @@
 """Compares the exports of the built extension library with the public header.
 
 Every name the header declares with ZR6050EXT_API must be exported under its
-plain name, functions as code and variables as data (--check complete), and
-nothing else may be exported (--check surplus: also checks the kind of every
-declared name that is exported). The library's table comes from
-`nm -D --defined-only` (Linux shared object) or `objdump -p -h` (Windows DLL).
+plain name, functions as code and variables as data, and nothing else may be
+exported. The library's table comes from `nm -D --defined-only` (Linux shared
+object) or `objdump -p -h` (Windows DLL).
 
 Usage: check_exports.py --header H --library L --tool {nm|objdump} TOOL_PATH
-                        [--check {complete,surplus,all}]
 """
 import argparse
 import re
@@ -100,7 +98,6 @@ def main():
     parser.add_argument("--header", required=True)
     parser.add_argument("--library", required=True)
     parser.add_argument("--tool", nargs=2, required=True, metavar=("KIND", "PATH"))
-    parser.add_argument("--check", choices=("complete", "surplus", "all"), default="all")
     args = parser.parse_args()
 
     expected = header_exports(args.header)
@@ -110,16 +107,13 @@ def main():
     actual = elf_exports(tool, args.library) if kind == "nm" else pe_exports(tool, args.library)
 
     problems = []
-    complete, surplus = args.check in ("complete", "all"), args.check in ("surplus", "all")
     for name in sorted(expected):
         if name not in actual:
-            if complete:
-                problems.append(f"missing: {name} ({expected[name]})")
+            problems.append(f"missing: {name} ({expected[name]})")
         elif actual[name] != expected[name]:
             problems.append(f"exported as {actual[name]}, declared as {expected[name]}: {name}")
-    if surplus:
-        for name in sorted(set(actual) - set(expected)):
-            problems.append(f"not in the public header: {name} ({actual[name]})")
+    for name in sorted(set(actual) - set(expected)):
+        problems.append(f"not in the public header: {name} ({actual[name]})")
 
     print(f"{len(expected)} declared, {len(actual)} exported by {args.library}")
     for problem in problems:
