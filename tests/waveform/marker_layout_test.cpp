@@ -142,6 +142,8 @@ struct RegisterLimitCase {
   const char* leadingClearLines;
 };
 
+void PrintTo(const RegisterLimitCase& c, std::ostream* os) { *os << "layout " << c.markerMode << ", " << c.names << " names"; }
+
 class RegisterLimitTest : public ::testing::TestWithParam<RegisterLimitCase> {};
 
 TEST_P(RegisterLimitTest, StopsAtTheLastRegister) {

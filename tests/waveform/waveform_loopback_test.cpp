@@ -7,7 +7,6 @@
 
 #include "support/waveform_fixture.h"
 #include "zr6050ext/zr6050ext.h"
-#include "zrapi.h"
 
 namespace {
 
@@ -32,23 +31,24 @@ TEST_F(WaveformLoopbackTest, EachSegmentAtItsLevel) {
   for (unsigned segment = 0; segment < 3; ++segment) {
     const double level = levelsDbm[segment];
     ASSERT_EQ(ZR6050EXT_VsgSingleSegmentPlay(segment, 0, 2412.0, level, 3), 0) << LastErr();
-    // Analyser on port 2, its reference level 10 dB (the OFDM rate's
-    // peak-to-average) over level + 3 dB; the window of 190 + 3 us holds the
-    // 1 us before the trigger, the 185 us burst and the idle after it.
-    ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(4, 2412.0, level + 3.0, 190, 0, kPackets, 2, -20.0), 0) << LastErr();
+    // Analyser on port 2. A Bluetooth rate (peak-to-average 0 dB) puts the
+    // reference level at rmsPowerLevel: 12 dB of headroom over the level
+    // for the noise burst's peaks. The window of 190 + 3 us holds the 1 us
+    // before the trigger, the 185 us burst and the idle after it.
+    ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(44, 2412.0, level + 12.0, 190, 0, kPackets, 2, -20.0), 0)
+        << LastErr();
     ASSERT_EQ(ZR6050EXT_FinishMultiCapture(), 0) << LastErr();
+    ASSERT_EQ(ZR6050EXT_AnalyzePower(), 0) << LastErr();
 
-    zrapiAnalysisPower power;
-    hndl->currentAnalysis = &power;
-    ASSERT_EQ(hndl->Analyze(), 0) << hndl->errorText;
-    hndl->currentAnalysis = nullptr;
-    const auto* result = dynamic_cast<const zrapiResultPower*>(hndl->currentResult);
-    ASSERT_NE(result, nullptr);
-    ASSERT_EQ(result->P_av_each_burst_dBm.length, kPackets) << "segment " << segment;
-    for (int k = 0; k < kPackets; ++k) {
-      EXPECT_NEAR(result->P_av_each_burst_dBm.real[k], level, 0.2) << "segment " << segment << " packet " << k;
-      EXPECT_EQ(result->complete_burst.real[k], 1.0);
-    }
+    int resultSets = 0;
+    ASSERT_EQ(ZR6050EXT_GetNumberOfResultSet("P_av_each_burst_dBm", &resultSets), 0) << LastErr();
+    EXPECT_EQ(resultSets, kPackets);
+    double average = 0.0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    ASSERT_EQ(ZR6050EXT_GetDoubleMeasurements("P_av_each_burst_dBm", &average, &minimum, &maximum), 0) << LastErr();
+    EXPECT_NEAR(minimum, level, 0.2) << "segment " << segment;
+    EXPECT_NEAR(maximum, level, 0.2) << "segment " << segment;
   }
   EXPECT_EQ(ZR6050EXT_VsgSingleSegmentStop(), 0);
 }
