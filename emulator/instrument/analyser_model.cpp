@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "ZRapiExt.h"
+#include "control/emulator_hooks.h"
 #include "dut/random_source.h"
 
 namespace emu {
@@ -78,6 +79,13 @@ View Filtered(const Emission& source, double lowHz, double highHz) {
   return view;
 }
 
+std::map<std::pair<std::uint64_t, double>, View>& ViewCache() {
+  static std::map<std::pair<std::uint64_t, double>, View> cache;
+  return cache;
+}
+void ResetViewCache() { ViewCache().clear(); }
+const bool kRegistered = RegisterReset(&ResetViewCache);
+
 // What the analyser tuned to tunedHz on `port` receives from `source`;
 // false when nothing of it reaches the digitiser.
 bool MakeView(const Emission& source, double tunedHz, int port, View& view) {
@@ -96,7 +104,7 @@ bool MakeView(const Emission& source, double tunedHz, int port, View& view) {
   const double highHz = std::min(kSampleRateHz / 2.0, kAnalyserHalfBandHz - shiftHz);
   if (highHz - lowHz < 1e6) return false;
   // Filtering is the costly part: keep the last few views of a source.
-  static std::map<std::pair<std::uint64_t, double>, View> cache;
+  auto& cache = ViewCache();
   const auto key = std::make_pair(source.version, shiftHz);
   auto found = source.version != 0 ? cache.find(key) : cache.end();
   if (found == cache.end()) {

@@ -190,4 +190,33 @@ TEST_F(SequenceCaptureTest, LoopbackRecordsTheGeneratorInsteadOfTheDut) {
   EXPECT_NEAR(MeanPowerDbm(second + 80, 7000), -8.0, 0.05);
 }
 
+// Three captures of 2 packets of P = 5 samples (plus the 2 dropped each),
+// numbered so that every sample tells its band, packet and position.
+TEST_F(SequenceCaptureTest, Ht40JoinsCentreThenSideBandsPacketByPacket) {
+  zrapiCapture bands[3];  // side band 1, centre, side band 2
+  for (int b = 0; b < 3; ++b) {
+    std::vector<double> re(14);
+    for (int n = 0; n < 14; ++n) re[static_cast<std::size_t>(n)] = 100.0 * b + n;
+    bands[b].AssignSamples(re.data(), b == 2 ? nullptr : re.data(), 14);
+  }
+  ASSERT_EQ(HT40ConcatenateData(hndl, &bands[0], &bands[1], &bands[2], 2, 1e9, 2e9, 3e9), 0) << hndl->errorText;
+  const zrapiCapture& joined = Record();
+  ASSERT_EQ(joined.numSamples, 2 * (3 * 5 + 2));
+  // Packet i: centre's samples 5i..5i+4, then side band 1's, then side band 2's.
+  const double expected[] = {100, 101, 102, 103, 104, 0, 1, 2, 3, 4, 200, 201, 202, 203, 204,
+                             105, 106, 107, 108, 109, 5, 6, 7, 8, 9, 205, 206, 207, 208, 209, 0, 0, 0, 0};
+  for (int n = 0; n < joined.numSamples; ++n) EXPECT_EQ(joined.realSamples[n], expected[n]) << n;
+  EXPECT_EQ(joined.imagSamples[25], 0.0) << "side band 2 has no Q part";
+  EXPECT_EQ(joined.imagSamples[0], 100.0);
+  EXPECT_EQ(joined.GetCaptureType(), 1);
+  EXPECT_EQ(joined.freqSide1Hz, 1e9);
+  EXPECT_EQ(joined.freqCenterHz, 2e9);
+  EXPECT_EQ(joined.freqSide2Hz, 3e9);
+
+  const std::vector<double> longer(16, 1.0);
+  bands[2].AssignSamples(longer.data(), nullptr, 16);
+  EXPECT_EQ(HT40ConcatenateData(hndl, &bands[0], &bands[1], &bands[2], 2, 1e9, 2e9, 3e9), 9);
+  EXPECT_EQ(Record().numSamples, 34) << "a refused join leaves the record as it was";
+}
+
 }  // namespace
