@@ -7,6 +7,7 @@
 // stop or the next generator operation (load or PER sweep).
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ZRapiExt.h"
 #include "control/emulator_hooks.h"
@@ -143,9 +144,9 @@ int ZREXT_LoadMultiSegmentWaveFile(const char* modFileName, const char* markerFi
 }
 
 int ZREXT_VsgSingleSegmentPlay(unsigned int segmentIndex, int repeatCount) {
-  if (int rc = emu::ExtEnter("ZREXT_VsgSingleSegmentPlay", emu::JournalArgs()
-                                                               .Add("segment", static_cast<double>(segmentIndex))
-                                                               .Add("repeatCount", repeatCount))) {
+  const std::string segment = std::to_string(segmentIndex);
+  if (int rc = emu::ExtEnter("ZREXT_VsgSingleSegmentPlay",
+                             emu::JournalArgs().Add("segment", segment.c_str()).Add("repeatCount", repeatCount))) {
     return rc;
   }
   emu::GeneratorState& generator = emu::Generator();

@@ -173,6 +173,8 @@ TEST_F(GeneratorTest, RefusedLoadsNameTheCauseAndKeepTheLoadedWaveform) {
 TEST_F(GeneratorTest, PlaysOneSegmentUntilStoppedOrReloaded) {
   EXPECT_EQ(ZREXT_VsgSingleSegmentPlay(0, 0), ZREXT_ERR_GENERATOR);  // nothing loaded
   ASSERT_EQ(Load(), 0);
+  EXPECT_EQ(ZREXT_VsgSingleSegmentPlay(4294967295u, 0), ZREXT_ERR_GENERATOR);
+  EXPECT_STREQ(ZREMU_JournalLast("ZREXT_VsgSingleSegmentPlay"), "segment=4294967295; repeatCount=0");
   EXPECT_EQ(ZREXT_VsgSingleSegmentPlay(5, 0), ZREXT_ERR_GENERATOR);
   EXPECT_EQ(std::string(ZREXT_GetLastErr()),
             "ZREXT_VsgSingleSegmentPlay: segment 5 is not defined in " + markerFile);
