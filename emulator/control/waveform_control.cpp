@@ -35,7 +35,7 @@ std::vector<std::complex<double>> ToneBurst(int count, double offsetHz) {
   return burst;
 }
 
-bool Valid(const ZREMU_BurstSpec& b) {
+bool Valid(const ZREMU_BurstShape& b) {
   return (b.kind == ZREMU_BURST_TONE || b.kind == ZREMU_BURST_NOISE) && std::isfinite(b.levelDbm) &&
          std::isfinite(b.toneOffsetHz) && b.headGapSamples >= 0 && b.burstSamples > 0 && b.tailGapSamples >= 0 &&
          static_cast<long long>(b.headGapSamples) + b.burstSamples + b.tailGapSamples <= kGeneratorMemorySamples;
@@ -46,21 +46,21 @@ bool Valid(const ZREMU_BurstSpec& b) {
 
 extern "C" {
 
-int ZREMU_WriteBurstFile(const char* fileName, const ZREMU_BurstSpec* spec) {
-  if (fileName == nullptr || spec == nullptr || !emu::Valid(*spec)) return -1;
-  std::vector<std::complex<double>> burst = spec->kind == ZREMU_BURST_TONE
-                                                ? emu::ToneBurst(spec->burstSamples, spec->toneOffsetHz)
-                                                : emu::NoiseBurst(spec->burstSamples, spec->seed);
+int ZREMU_WriteBurstFile(const char* fileName, const ZREMU_BurstShape* shape) {
+  if (fileName == nullptr || shape == nullptr || !emu::Valid(*shape)) return -1;
+  std::vector<std::complex<double>> burst = shape->kind == ZREMU_BURST_TONE
+                                                ? emu::ToneBurst(shape->burstSamples, shape->toneOffsetHz)
+                                                : emu::NoiseBurst(shape->burstSamples, shape->seed);
   double power = 0.0;
   for (const auto& s : burst) power += std::norm(s);
   power /= static_cast<double>(burst.size());
-  const double gain = std::sqrt(std::pow(10.0, spec->levelDbm / 10.0) / power);
-  const int total = spec->headGapSamples + spec->burstSamples + spec->tailGapSamples;
+  const double gain = std::sqrt(std::pow(10.0, shape->levelDbm / 10.0) / power);
+  const int total = shape->headGapSamples + shape->burstSamples + shape->tailGapSamples;
   std::vector<double> re(static_cast<std::size_t>(total), 0.0);
   std::vector<double> im(static_cast<std::size_t>(total), 0.0);
   for (std::size_t k = 0; k < burst.size(); ++k) {
-    re[static_cast<std::size_t>(spec->headGapSamples) + k] = burst[k].real() * gain;
-    im[static_cast<std::size_t>(spec->headGapSamples) + k] = burst[k].imag() * gain;
+    re[static_cast<std::size_t>(shape->headGapSamples) + k] = burst[k].real() * gain;
+    im[static_cast<std::size_t>(shape->headGapSamples) + k] = burst[k].imag() * gain;
   }
   zrapiCapture capture;
   capture.AssignSamples(re.data(), im.data(), total);

@@ -14,7 +14,7 @@ extern "C" {
 #define ZREMU_BURST_NOISE 1
 
 /* One burst with idle gaps around it, at 80 MS/s. */
-typedef struct ZREMU_BurstSpec {
+typedef struct ZREMU_BurstShape {
   int kind;              /* ZREMU_BURST_TONE or ZREMU_BURST_NOISE */
   double levelDbm;       /* mean power over the burst */
   double toneOffsetHz;   /* tone: frequency relative to the carrier */
@@ -22,12 +22,12 @@ typedef struct ZREMU_BurstSpec {
   int burstSamples;      /* > 0 */
   int tailGapSamples;    /* zero samples after the burst, >= 0 */
   unsigned int seed;     /* noise: complex Gaussian samples from this seed */
-} ZREMU_BurstSpec;
+} ZREMU_BurstShape;
 
 /* Writes the burst as a capture file (sample rate 80 MHz). The noise burst
  * is scaled so that its mean power over the burst is exactly levelDbm.
- * Returns 0, -1 for a null or invalid spec, or the file writer's code. */
-ZRAPI_API int ZREMU_WriteBurstFile(const char* fileName, const ZREMU_BurstSpec* spec);
+ * Returns 0, -1 for a null or invalid shape, or the file writer's code. */
+ZRAPI_API int ZREMU_WriteBurstFile(const char* fileName, const ZREMU_BurstShape* shape);
 
 /* Segments of the loaded multi-segment waveform (0 when nothing is loaded)
  * and one of them by position in the marker file: its segment number,

@@ -55,9 +55,9 @@ class GeneratorTest : public ::testing::Test {
   static int WriteTwoBursts(const std::string& file) {
     const std::string tone = file + ".tone";
     const std::string noise = file + ".noise";
-    const ZREMU_BurstSpec toneSpec{ZREMU_BURST_TONE, -10.0, 1e6, 800, 14800, 400, 0};
-    const ZREMU_BurstSpec noiseSpec{ZREMU_BURST_NOISE, -30.0, 0.0, 1000, 14400, 600, 5};
-    if (ZREMU_WriteBurstFile(tone.c_str(), &toneSpec) != 0 || ZREMU_WriteBurstFile(noise.c_str(), &noiseSpec) != 0) {
+    const ZREMU_BurstShape toneShape{ZREMU_BURST_TONE, -10.0, 1e6, 800, 14800, 400, 0};
+    const ZREMU_BurstShape noiseShape{ZREMU_BURST_NOISE, -30.0, 0.0, 1000, 14400, 600, 5};
+    if (ZREMU_WriteBurstFile(tone.c_str(), &toneShape) != 0 || ZREMU_WriteBurstFile(noise.c_str(), &noiseShape) != 0) {
       return -1;
     }
     zrapiCapture a;

@@ -172,7 +172,7 @@ TEST_F(SequenceCaptureTest, OffsetCarrierIsSeenShifted) {
 
 TEST_F(SequenceCaptureTest, LoopbackRecordsTheGeneratorInsteadOfTheDut) {
   // One segment: 20 µs gap, a -8 dBm tone burst of 100 µs, 20 µs gap.
-  const ZREMU_BurstSpec burst{ZREMU_BURST_TONE, -8.0, 2e6, 1600, 8000, 1600, 1};
+  const ZREMU_BurstShape burst{ZREMU_BURST_TONE, -8.0, 2e6, 1600, 8000, 1600, 1};
   ASSERT_EQ(ZREMU_WriteBurstFile("loop.mod", &burst), 0);
   std::ofstream("loop.txt") << "L1_VSG_REG_PRS_MLT_SET=0x7E00,0x0,0x2BC0,0x0,0x0\n";
   ASSERT_EQ(ZREXT_LoadMultiSegmentWaveFile("loop.mod", "loop.txt"), 0) << ZREXT_GetLastErr();

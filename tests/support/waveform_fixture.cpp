@@ -25,15 +25,15 @@ void WaveformFixture::TearDown() {
   TesterFixture::TearDown();
 }
 
-std::string WaveformFixture::Burst(const std::string& file, const ZREMU_BurstSpec& spec) {
-  EXPECT_EQ(ZREMU_WriteBurstFile(file.c_str(), &spec), 0) << file;
+std::string WaveformFixture::Burst(const std::string& file, const ZREMU_BurstShape& shape) {
+  EXPECT_EQ(ZREMU_WriteBurstFile(file.c_str(), &shape), 0) << file;
   return file;
 }
 
-ZREMU_BurstSpec WaveformFixture::Tone(double levelDbm, int head, int burst, int tail) {
+ZREMU_BurstShape WaveformFixture::Tone(double levelDbm, int head, int burst, int tail) {
   return {ZREMU_BURST_TONE, levelDbm, 1e6, head, burst, tail, 0};
 }
 
-ZREMU_BurstSpec WaveformFixture::Noise(double levelDbm, int head, int burst, int tail, unsigned seed) {
+ZREMU_BurstShape WaveformFixture::Noise(double levelDbm, int head, int burst, int tail, unsigned seed) {
   return {ZREMU_BURST_NOISE, levelDbm, 0.0, head, burst, tail, seed};
 }

@@ -18,9 +18,9 @@ class WaveformFixture : public TesterFixture {
 
   // A burst of head + burst + tail samples at 80 MS/s in the capture-file
   // format; returns the file name.
-  static std::string Burst(const std::string& file, const ZREMU_BurstSpec& spec);
-  static ZREMU_BurstSpec Tone(double levelDbm, int head, int burst, int tail);
-  static ZREMU_BurstSpec Noise(double levelDbm, int head, int burst, int tail, unsigned seed = 1);
+  static std::string Burst(const std::string& file, const ZREMU_BurstShape& shape);
+  static ZREMU_BurstShape Tone(double levelDbm, int head, int burst, int tail);
+  static ZREMU_BurstShape Noise(double levelDbm, int head, int burst, int tail, unsigned seed = 1);
 
  private:
   std::filesystem::path home_;

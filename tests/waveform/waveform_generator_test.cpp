@@ -29,7 +29,7 @@ using zr6050ext::Context;
 class GeneratorExportTest : public WaveformFixture {
  protected:
   static std::string File(const char* name) { return name; }
-  static std::string Burst(const char* name, const ZREMU_BurstSpec& spec) { return WaveformFixture::Burst(name, spec); }
+  static std::string Burst(const char* name, const ZREMU_BurstShape& shape) { return WaveformFixture::Burst(name, shape); }
 
   struct Added {
     int code = 0;
@@ -73,7 +73,7 @@ std::vector<double> LoadI(const std::string& file) {
 
 struct AddCase {
   const char* label;
-  ZREMU_BurstSpec spec;
+  ZREMU_BurstShape shape;
   double headGapUs;
   double tailGapUs;
   double lengthUs;
@@ -89,15 +89,15 @@ class AddMeasuresTest : public GeneratorExportTest, public ::testing::WithParamI
 // burst detector's edge by half a microsecond.
 TEST_P(AddMeasuresTest, TheGapsPutIntoTheFile) {
   const AddCase& c = GetParam();
-  const Added a = Add(Burst("burst.mod", c.spec));
+  const Added a = Add(Burst("burst.mod", c.shape));
   ASSERT_EQ(a.code, 0);
   EXPECT_EQ(a.lengthUs, c.lengthUs);
   EXPECT_EQ(a.headGapUs, c.headGapUs);
   EXPECT_EQ(a.tailGapUs, c.tailGapUs);
   EXPECT_GE(a.peakToAverageDb, c.minPeakToAverageDb);
   EXPECT_LE(a.peakToAverageDb, c.maxPeakToAverageDb);
-  const int total = c.spec.headGapSamples + c.spec.burstSamples + c.spec.tailGapSamples;
-  EXPECT_NEAR(a.averagePowerDbm, c.spec.levelDbm + 10.0 * std::log10(double(c.spec.burstSamples) / total), 0.05);
+  const int total = c.shape.headGapSamples + c.shape.burstSamples + c.shape.tailGapSamples;
+  EXPECT_NEAR(a.averagePowerDbm, c.shape.levelDbm + 10.0 * std::log10(double(c.shape.burstSamples) / total), 0.05);
   EXPECT_EQ(Context().generator.store.size(), 1u);
 }
 
@@ -278,8 +278,8 @@ TEST_F(GeneratorExportTest, SelfTestDoublesTheFixedInput) {
   EXPECT_EQ(MSWF_Generate(), 3);  // no input yet
   fs::create_directories(temp / "Waveforms_ZR6050Ext");
   const std::string input = (temp / "Waveforms_ZR6050Ext" / "wave1.mod").string();
-  const ZREMU_BurstSpec spec{ZREMU_BURST_NOISE, -10.0, 0.0, 100, 1000, 100, 4};
-  ASSERT_EQ(ZREMU_WriteBurstFile(input.c_str(), &spec), 0);
+  const ZREMU_BurstShape shape{ZREMU_BURST_NOISE, -10.0, 0.0, 100, 1000, 100, 4};
+  ASSERT_EQ(ZREMU_WriteBurstFile(input.c_str(), &shape), 0);
   ASSERT_EQ(MSWF_Generate(), 0);
   const std::vector<double> in = LoadI(input);
   const std::vector<double> out = LoadI((temp / "mswf_generated.mod").string());
