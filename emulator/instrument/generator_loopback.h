@@ -9,9 +9,9 @@ namespace emu {
 
 // A signal on an RF port: complex samples at 80 MS/s whose power
 // |s|^2 is in milliwatts (so it already carries its output level), the
-// carrier frequency and the port it leaves on. `repeat` says that the
-// samples are one packet that is sent again and again (idle between is
-// part of the samples).
+// carrier frequency and the port it arrives on. The samples are one
+// packet that is sent again and again (the idle between is part of the
+// samples).
 struct PortSignal {
   std::vector<std::complex<double>> samples;
   double carrierHz = 0.0;

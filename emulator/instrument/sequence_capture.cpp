@@ -82,7 +82,6 @@ double TriggerTimeOut(const zrapiHndl& hndl) {
   return hndl.receiverSettings.triggerTimeOut;
 }
 
-
 // Records the armed sequence into the handle's capture record.
 int CollectSequence(zrapiHndl& hndl) {
   auto& state = State();
@@ -90,7 +89,7 @@ int CollectSequence(zrapiHndl& hndl) {
   Emission loopback;
   const Emission* source = DutEmission();
   PortSignal played;
-  if (Ext().loopback && GeneratorLoopbackSignal(played)) {
+  if (GeneratorLoopbackSignal(played)) {
     loopback.periodSamples = static_cast<long long>(played.samples.size());
     loopback.samples = std::move(played.samples);
     loopback.carrierHz = played.carrierHz;
