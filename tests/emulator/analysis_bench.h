@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/zremu_control.h"
+#include "support/emulator_handle_fixture.h"
 #include "zrapi.h"
 
 namespace analysis_bench {
@@ -68,16 +69,12 @@ inline void FillTone(zrapiCapture& capture, int count, double freqHz, double dbm
 // A connected handle of a freshly reset virtual tester; Run selects the
 // analysis, analyses the capture and returns the result as class R (null and
 // a test failure when Analyze fails or the result is of another class).
-class AnalysisBench : public ::testing::Test {
+class AnalysisBench : public EmulatorHandleFixture {
  protected:
-  void SetUp() override {
-    ZREMU_Reset();
-    hndl = ZREMU_CreateHandle();
-    ASSERT_NE(hndl, nullptr);
-  }
   void TearDown() override {
+    // The analysis belongs to the test case, not to the handle.
     hndl->currentAnalysis = nullptr;
-    ZREMU_DestroyHandle(hndl);
+    EmulatorHandleFixture::TearDown();
   }
 
   template <class R>
@@ -89,8 +86,6 @@ class AnalysisBench : public ::testing::Test {
     EXPECT_NE(result, nullptr) << "result of another class";
     return result;
   }
-
-  zrapiHndl* hndl = nullptr;
 };
 
 #endif

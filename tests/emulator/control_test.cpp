@@ -9,21 +9,17 @@
 #include "ZRkit_Timer.h"
 #include "control/zremu_control.h"
 #include "instrument/extension_state.h"
+#include "support/emulator_handle_fixture.h"
 #include "zrapi.h"
 
 namespace {
 
-class ControlTest : public ::testing::Test {
+class ControlTest : public EmulatorHandleFixture {
  protected:
   void SetUp() override {
-    ZREMU_Reset();
-    hndl = ZREMU_CreateHandle();
-    ASSERT_NE(hndl, nullptr);
+    EmulatorHandleFixture::SetUp();
     ZREMU_ClearJournal();
   }
-  void TearDown() override { ZREMU_DestroyHandle(hndl); }
-
-  zrapiHndl* hndl = nullptr;
 };
 
 TEST_F(ControlTest, CreatedHandleIsConnected) {

@@ -9,21 +9,12 @@
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
 #include "instrument/extension_state.h"
+#include "support/emulator_handle_fixture.h"
 #include "zrapi.h"
 
 namespace {
 
-class ExtensionApiTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ZREMU_Reset();
-    hndl = ZREMU_CreateHandle();
-    ASSERT_NE(hndl, nullptr);
-  }
-  void TearDown() override { ZREMU_DestroyHandle(hndl); }
-
-  zrapiHndl* hndl = nullptr;
-};
+using ExtensionApiTest = EmulatorHandleFixture;
 
 struct SessionCall {
   const char* name;

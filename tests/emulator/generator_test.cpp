@@ -16,6 +16,7 @@
 #include "control/zremu_waveform.h"
 #include "files/capture_file.h"
 #include "instrument/generator_loopback.h"
+#include "support/emulator_handle_fixture.h"
 
 namespace {
 
@@ -31,12 +32,10 @@ constexpr const char* kLayout0 =
     "L2_TX_MARKER_CLR_Q14\nL2_TX_MARKER_CLR_Q15\nL2_TX_MARKER_CLR_I14\n"
     "L1_VSG_REG_SET:0=0x10,0x03CB0010\nL1_VSG_REG_SET:0=0x11,0x03B00400\n";
 
-class GeneratorTest : public ::testing::Test {
+class GeneratorTest : public EmulatorHandleFixture {
  protected:
   void SetUp() override {
-    ZREMU_Reset();
-    hndl = ZREMU_CreateHandle();
-    ASSERT_NE(hndl, nullptr);
+    EmulatorHandleFixture::SetUp();
     ASSERT_EQ(ZREXT_Init(hndl), 0);
     // Test cases run in parallel in one folder: every file carries the case's name.
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -49,7 +48,7 @@ class GeneratorTest : public ::testing::Test {
     std::remove(modFile.c_str());
     std::remove(markerFile.c_str());
     ZREXT_Terminate();
-    ZREMU_DestroyHandle(hndl);
+    EmulatorHandleFixture::TearDown();
   }
 
   static int WriteTwoBursts(const std::string& file) {
@@ -96,7 +95,6 @@ class GeneratorTest : public ::testing::Test {
 
   int Load() { return ZREXT_LoadMultiSegmentWaveFile(modFile.c_str(), markerFile.c_str()); }
 
-  zrapiHndl* hndl = nullptr;
   std::string modFile;
   std::string markerFile;
 };

@@ -10,21 +10,12 @@
 
 #include "control/zremu_control.h"
 #include "instrument/instrument_state.h"
+#include "support/emulator_handle_fixture.h"
 #include "zrapi.h"
 
 namespace {
 
-class SetTxRxTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ZREMU_Reset();
-    hndl = ZREMU_CreateHandle();
-    ASSERT_NE(hndl, nullptr);
-  }
-  void TearDown() override { ZREMU_DestroyHandle(hndl); }
-
-  zrapiHndl* hndl = nullptr;
-};
+using SetTxRxTest = EmulatorHandleFixture;
 
 struct SettingCase {
   const char* name;
