@@ -2,11 +2,8 @@
 // chosen result sets from the measurement store, average the power per bin
 // and judge it. Their failures are described in the flatness text, which the
 // analysis engine reports as its own message.
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
-#include <new>
 
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
@@ -206,16 +203,10 @@ void Evaluate11n(int wifiMode, const FlatnessOutputs& out, int streamIndex, int 
       FailFlatness(kEvaluationFailure, "Error: Cannot find any data in '%s'", kEstimate11n);
     }
     const int held = estimate.Held();
-    std::unique_ptr<double[]> dataRaw(new (std::nothrow) double[static_cast<std::size_t>(held)]);
-    if (!dataRaw) {
-      FailFlatness(kEvaluationFailure,
-                   "Error: Cannot create an array for storing element to dataRaw\n");
-    }
-    for (int i = 0; i < held; ++i) dataRaw[i] = estimate.Power(i);
     // The streams are interleaved: bin k of stream s is element s + k * streams.
     for (int k = 0; k < bins; ++k) {
       const long long element = streamIndex + static_cast<long long>(k) * streams;
-      if (element < held) binSum[k] += dataRaw[element];
+      if (element < held) binSum[k] += estimate.Power(static_cast<int>(element));
     }
   }
   for (int k = 0; k < bins; ++k) binSum[k] /= sets.count;
