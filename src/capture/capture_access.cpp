@@ -161,8 +161,7 @@ void SaveCapture(const char* fileName, int captureIndex) {
     }
     // One file per entry that has a packet k, cut to that entry's length.
     int entryFirst = 0;
-    const std::vector<MultiAnalysisEntry> table = Context().multiAnalysis.table;
-    for (const auto& entry : table) {
+    for (const auto& entry : Context().multiAnalysis.table) {
       if (entry.captureCount > k) {
         CutAndSave(entryFirst + k, capture,
                    CaptureFileName(fileName, "_" + MultiAnalysisStem(entry.analysisType, k)));
