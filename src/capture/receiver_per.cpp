@@ -14,6 +14,7 @@
 #include "capture/single_segment_playback.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
+#include "spectrum/required_pointers.h"
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
@@ -122,16 +123,12 @@ extern "C" ZR6050EXT_API int ZR6050EXT_GetRxPerResults(double* powerLeveldBm, do
                                                        double* ackRespMinUs, double* perPercent, int bufferSize,
                                                        int* numberOfPowerLevels) {
   return RunExport([&] {
-    const struct {
-      const void* pointer;
-      const char* name;
-    } required[] = {{powerLeveldBm, "powerLeveldBm"},
-                    {ackRespMaxUs, "ackRespMaxUs"},
-                    {ackRespMinUs, "ackRespMinUs"},
-                    {perPercent, "perPercent"},
-                    {numberOfPowerLevels, "numberOfPowerLevels"}};
-    for (const auto& r : required) {
-      if (r.pointer == nullptr) Raise(12, "Error: %s is null\n", r.name);
+    if (const char* missing = FirstNullName({{powerLeveldBm, "powerLeveldBm"},
+                                             {ackRespMaxUs, "ackRespMaxUs"},
+                                             {ackRespMinUs, "ackRespMinUs"},
+                                             {perPercent, "perPercent"},
+                                             {numberOfPowerLevels, "numberOfPowerLevels"}})) {
+      Raise(12, "Error: %s is null\n", missing);
     }
     RequireInitialised();
     ReadRxPerResults(powerLeveldBm, ackRespMaxUs, ackRespMinUs, perPercent, bufferSize, numberOfPowerLevels);
