@@ -57,20 +57,24 @@ void SetThroughput(benchmark::State& state, int count, int samples) {
                           static_cast<int64_t>(sizeof(double)));
 }
 
-void BM_Generate(benchmark::State& state) {
+// Generates the prepared waveforms, writing them to modFileName unless it is
+// null.
+void RunGeneration(benchmark::State& state, const char* modFileName) {
   const int count = static_cast<int>(state.range(0));
   const int samples = static_cast<int>(state.range(1));
   const Workload w = Prepare(count, samples);
   for (auto _ : state) {
     int total = 0;
     int remaining = 0;
-    const int rc = MSWF_GenerateMultiSegmentWaveform(nullptr, count, w.pointers.data(), w.adjustDb.data(),
+    const int rc = MSWF_GenerateMultiSegmentWaveform(modFileName, count, w.pointers.data(), w.adjustDb.data(),
                                                      w.overlapUs.data(), &total, &remaining, 1);
-    if (rc != 0) state.SkipWithError("generation failed");
+    if (rc != 0) state.SkipWithError(modFileName ? "generation or save failed" : "generation failed");
     benchmark::DoNotOptimize(total);
   }
   SetThroughput(state, count, samples);
 }
+
+void BM_Generate(benchmark::State& state) { RunGeneration(state, nullptr); }
 
 // The same samples copied into one destination of the whole length.
 void BM_Memcpy(benchmark::State& state) {
@@ -96,17 +100,7 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 void BM_GenerateAndWrite(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const int samples = static_cast<int>(state.range(1));
-  const Workload w = Prepare(count, samples);
-  for (auto _ : state) {
-    int total = 0;
-    int remaining = 0;
-    const int rc = MSWF_GenerateMultiSegmentWaveform("bench_generated.mod", count, w.pointers.data(),
-                                                     w.adjustDb.data(), w.overlapUs.data(), &total, &remaining, 1);
-    if (rc != 0) state.SkipWithError("generation or save failed");
-  }
-  SetThroughput(state, count, samples);
+  RunGeneration(state, "bench_generated.mod");
   std::remove("bench_generated.mod");
   std::remove("bench_generated.txt");
 }
