@@ -196,6 +196,14 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
     return Refuse(error, kCaptureFileTruncated, fileName,
                   "holds " + std::to_string(count) + " samples of the " + Number(declared->number) + " its metadata declares");
   }
+  // 0 for a plain capture, 1 for an HT40 capture joined from two halves;
+  // checked here because any other number would not fit the record.
+  const JsonValue* captureType = NumberMember(*global, "zr6050:capture_type");
+  if (captureType != nullptr && captureType->number != 0.0 && captureType->number != 1.0) {
+    return Refuse(error, kCaptureFileMalformed, fileName,
+                  "zr6050:capture_type " + Number(captureType->number) + " (0 or 1 expected)");
+  }
+  const int type = captureType != nullptr && captureType->number == 1.0 ? 1 : 0;
   const JsonValue* hasImag = global->Find("zr6050:has_imag");
   const bool keepImag = hasImag == nullptr || hasImag->kind != JsonValue::Kind::Bool || hasImag->boolean;
 
@@ -240,7 +248,7 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
       if (f != nullptr) capture.freqCenterHz = f->number;
     }
   }
-  capture.SetCaptureType(static_cast<int>(frequency("zr6050:capture_type")));
+  capture.SetCaptureType(type);
   return 0;
 }
 

@@ -137,9 +137,9 @@ std::string Archive(const std::vector<std::pair<std::string, std::string>>& memb
   return ReadAll("member.tmp");
 }
 
-std::string Meta(const std::string& datatype, int declared) {
+std::string Meta(const std::string& datatype, int declared, const std::string& moreGlobal = "") {
   return "{\"global\": {\"core:datatype\": \"" + datatype +
-         "\", \"core:sample_rate\": 8e7, \"zr6050:num_samples\": " + std::to_string(declared) + "}}";
+         "\", \"core:sample_rate\": 8e7, \"zr6050:num_samples\": " + std::to_string(declared) + moreGlobal + "}}";
 }
 
 TEST(CaptureFileTest, BadFilesAreRefusedWithCodeAndReason) {
@@ -167,6 +167,9 @@ TEST(CaptureFileTest, BadFilesAreRefusedWithCodeAndReason) {
        emu::kCaptureFileMalformed, "metadata"},
       {"unknown sample type", Archive({{"a.sigmf-meta", Meta("ri16_le", 2)}, {"a.sigmf-data", samples}}),
        emu::kCaptureFileMalformed, "ri16_le"},
+      {"capture type out of range",
+       Archive({{"a.sigmf-meta", Meta("cf64_le", 2, ", \"zr6050:capture_type\": 1e300")}, {"a.sigmf-data", samples}}),
+       emu::kCaptureFileMalformed, "capture_type"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
