@@ -1,11 +1,14 @@
 #include "capture/capture_setup.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "ZRapiExt.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
+#include "zrapi.h"
 
 namespace zr6050ext {
 namespace {
@@ -119,6 +122,18 @@ int SetUpCapture(const CaptureArguments& a) {
             ExtensionLastError());
     }
   });
+}
+
+double SideBandTriggerLevel(zrapiHndl& hndl, int packets, double callerLevel) {
+  if (hndl.receiverSettings.triggerType == 1) return callerLevel;
+  std::vector<double> levels(static_cast<std::size_t>(packets), 0.0);
+  if (int rc = HT40GetSideBandTriggerLevel(&hndl, hndl.capturedData, packets, levels.data(),
+                                           packets)) {
+    RaiseText(rc + 1000, hndl.errorText);
+  }
+  double lowest = 99999.99;
+  for (double level : levels) lowest = std::min(lowest, level);
+  return lowest + hndl.receiverSettings.vsa[0].rfAmplDb;
 }
 
 int FinishSequenceCapture() {

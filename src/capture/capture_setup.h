@@ -48,6 +48,13 @@ int SetUpCapture(const CaptureArguments& arguments);
 // error state first). Returns 0 or the code with its message.
 int FinishSequenceCapture();
 
+// Trigger level of the side-band captures of an HT40 measurement: the
+// caller's level with a free-run trigger, else the lowest level the
+// instrument proposes for the `packets` packets of the centre capture now in
+// the handle, brought to the reference level. A refusal of the instrument
+// fails with its code plus 1000 and its text.
+double SideBandTriggerLevel(zrapiHndl& hndl, int packets, double callerLevel);
+
 }  // namespace zr6050ext
 
 #endif

@@ -1,9 +1,7 @@
 // Multi-packet capture exports: a train of packets in one sequence capture,
 // plain or HT40 (the centre capture plus two side-band captures joined by
 // the instrument API into one three-band record).
-#include <algorithm>
 #include <array>
-#include <vector>
 
 #include "analysis/measurement_store.h"
 #include "capture/capture_setup.h"
@@ -25,21 +23,6 @@ void KeepRecord(const zrapiHndl& hndl, zrapiCapture& slot) {
   slot = *hndl.capturedData;
 }
 
-// Trigger level of the side-band captures: the caller's level with a free-run
-// trigger, else the lowest level the instrument proposes for the packets of
-// the centre capture, brought to the reference level.
-double SideBandTriggerLevel(zrapiHndl& hndl, const CaptureArguments& centre) {
-  if (hndl.receiverSettings.triggerType == 1) return centre.triggerLevel;
-  std::vector<double> levels(static_cast<std::size_t>(centre.captureCount), 0.0);
-  if (int rc = HT40GetSideBandTriggerLevel(&hndl, hndl.capturedData, centre.captureCount,
-                                           levels.data(), centre.captureCount)) {
-    RaiseHandleText(rc, hndl);
-  }
-  double lowest = 99999.99;
-  for (double level : levels) lowest = std::min(lowest, level);
-  return lowest + hndl.receiverSettings.vsa[0].rfAmplDb;
-}
-
 void FinishHt40Capture() {
   CaptureState& state = Context().capture;
   state.ht40Pending = false;
@@ -54,7 +37,7 @@ void FinishHt40Capture() {
   if (int rc = HT40GetSideBandFrequency(&hndl, centreHz, &sideBandHz[0], &sideBandHz[1])) {
     RaiseHandleText(rc, hndl);
   }
-  const double triggerLevel = SideBandTriggerLevel(hndl, centre);
+  const double triggerLevel = SideBandTriggerLevel(hndl, centre.captureCount, centre.triggerLevel);
   KeepRecord(hndl, slots[1]);
   for (int side = 0; side < 2; ++side) {
     CaptureArguments band = centre;

@@ -129,19 +129,8 @@ void TakeSideBands() {
                                         &state.upperSideBandHz)) {
     RaiseText(rc + 1000, hndl.errorText);
   }
-  double triggerLevel = state.settings.triggerLevel;
-  if (hndl.receiverSettings.triggerType != 1) {
-    std::vector<double> levels(static_cast<std::size_t>(mask.captureCount), 0.0);
-    if (int rc = HT40GetSideBandTriggerLevel(&hndl, hndl.capturedData, mask.captureCount,
-                                             levels.data(), mask.captureCount)) {
-      RaiseText(rc + 1000, hndl.errorText);
-    }
-    double lowest = 99999.99;
-    for (double level : levels) {
-      if (level < lowest) lowest = level;
-    }
-    triggerLevel = lowest + hndl.receiverSettings.vsa[0].rfAmplDb;
-  }
+  const double triggerLevel =
+      SideBandTriggerLevel(hndl, mask.captureCount, state.settings.triggerLevel);
   const zrapiCapture centre = *hndl.capturedData;
   const double bandHz[2] = {state.lowerSideBandHz, state.upperSideBandHz};
   for (int side = 0; side < 2; ++side) {
