@@ -13,6 +13,7 @@
 #include "control/zremu_control.h"
 #include "files/capture_file.h"
 #include "files/tar_archive.h"
+#include "support/test_data.h"
 #include "zrapi.h"
 
 namespace {
@@ -31,13 +32,6 @@ void FillCapture(zrapiCapture& capture, int count, bool withImag) {
   capture.freqCenterHz = 5190e6;
   capture.freqSide2Hz = 5230e6;
   capture.SetCaptureType(1);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void WriteAll(const std::string& path, const std::string& bytes) {
@@ -101,9 +95,9 @@ TEST(CaptureFileTest, IndependentReaderFindsSamplesAndMetadata) {
   FillCapture(saved, 1001, true);
   ASSERT_EQ(saved.Save("cap_7.sig"), 0);
   WriteAll("read_sigmf.py", kReader);
-  ASSERT_EQ(std::system("python3 read_sigmf.py cap_7.sig > read_sigmf.txt"), 0) << ReadAll("read_sigmf.txt");
+  ASSERT_EQ(std::system("python3 read_sigmf.py cap_7.sig > read_sigmf.txt"), 0) << ReadTextFile("read_sigmf.txt");
 
-  std::istringstream out(ReadAll("read_sigmf.txt"));
+  std::istringstream out(ReadTextFile("read_sigmf.txt"));
   std::string metaName, dataName;
   double rate, centre, side1, side2;
   int type, count;
@@ -134,7 +128,7 @@ std::string Archive(const std::vector<std::pair<std::string, std::string>>& memb
   }
   emu::WriteTarEnd(file);
   std::fclose(file);
-  return ReadAll("member.tmp");
+  return ReadTextFile("member.tmp");
 }
 
 std::string Meta(const std::string& datatype, int declared, const std::string& moreGlobal = "") {
@@ -146,7 +140,7 @@ TEST(CaptureFileTest, BadFilesAreRefusedWithCodeAndReason) {
   zrapiCapture saved;
   FillCapture(saved, 1000, true);
   ASSERT_EQ(saved.Save("good.sig"), 0);
-  const std::string good = ReadAll("good.sig");
+  const std::string good = ReadTextFile("good.sig");
   const std::string samples(32, '\0');  // two cf64 samples
   const struct {
     const char* what;
