@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "capture/capture_setup.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
 #include "multianalysis/multi_analysis_lookup.h"
@@ -11,7 +12,6 @@
 namespace zr6050ext {
 namespace {
 
-constexpr int kSamplesPerUs = 80;
 // The tester drops 2 samples at the end of every packet it records.
 constexpr int kDroppedPerPacket = 2;
 

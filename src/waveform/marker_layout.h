@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_setup.h"
 #include "waveform/waveform_state.h"
 
 namespace zr6050ext {
-
-inline constexpr int kSamplesPerUs = 80;
 
 // Register bank of a marker-file layout. Layout 0 addresses 32 segment
 // registers with 16-bit start and length fields in units of 16 samples
