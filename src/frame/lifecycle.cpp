@@ -39,7 +39,7 @@ void InitLibrary(zrapiHndl* hndl) {
 
   // A stale sequence from an earlier session must not survive the start;
   // the extension API may refuse it before its own start, which is harmless.
-  f.lastErrorCode = WithOffset(ZREXT_MpsSeqCacheClear(), kExtensionOffset);
+  ZREXT_MpsSeqCacheClear();
 
   f.lastErrorCode = WithOffset(ZREXT_Init(hndl), kExtensionOffset);
   if (f.lastErrorCode != 0) {
@@ -72,7 +72,8 @@ void InitLibrary(zrapiHndl* hndl) {
 void TerminateLibrary() {
   FrameState& f = Context().frame;
   f.initialised = false;
-  f.lastErrorCode = WithOffset(ZREXT_MpsSeqCacheClear(), kExtensionOffset);
+  // Only the extension API's own shutdown decides the result.
+  ZREXT_MpsSeqCacheClear();
   f.lastErrorCode = WithOffset(ZREXT_Terminate(), kExtensionOffset);
 }
 
