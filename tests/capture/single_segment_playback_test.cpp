@@ -36,12 +36,7 @@ TEST_F(PlaybackTest, PlaysAndStopsALoadedSegment) {
   EXPECT_EQ(ZREMU_GeneratorPlayingSegment(), 0);
   EXPECT_STREQ(ZREMU_JournalLast("ZREXT_VsgSingleSegmentPlay"), "segment=0; repeatCount=7");
   // What SetTxRx applied: generator and analyser on 2442 MHz, opposite ports.
-  const zrEmuInstrument& applied = *hndl->emu;
-  EXPECT_EQ(applied.appliedTx.rfFreqHz, 2442000000.0);
-  EXPECT_EQ(applied.appliedRx.rfFreqHz, 2442000000.0);
-  EXPECT_EQ(applied.appliedTx.vsg[0].port, 3);
-  EXPECT_EQ(applied.appliedRx.vsa[0].port, 2);
-  EXPECT_EQ(applied.appliedTx.vsg[0].rfGainDb, -35.5);
+  ExpectAppliedPlayback(2442000000.0, 3, 2, -35.5);
   ASSERT_EQ(ZR6050EXT_VsgSingleSegmentStop(), 0);
   EXPECT_EQ(ZREMU_GeneratorPlayingSegment(), -1);
 }

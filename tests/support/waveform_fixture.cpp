@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "instrument/instrument_state.h"
+
 namespace fs = std::filesystem;
 
 void WaveformFixture::SetUp() {
@@ -36,4 +38,14 @@ ZREMU_BurstShape WaveformFixture::Tone(double levelDbm, int head, int burst, int
 
 ZREMU_BurstShape WaveformFixture::Noise(double levelDbm, int head, int burst, int tail, unsigned seed) {
   return {ZREMU_BURST_NOISE, levelDbm, 0.0, head, burst, tail, seed};
+}
+
+void WaveformFixture::ExpectAppliedPlayback(double freqHz, int vsgPort, int vsaPort,
+                                            double levelDbm) const {
+  const zrEmuInstrument& applied = *hndl->emu;
+  EXPECT_EQ(applied.appliedTx.rfFreqHz, freqHz);
+  EXPECT_EQ(applied.appliedRx.rfFreqHz, freqHz);
+  EXPECT_EQ(applied.appliedTx.vsg[0].port, vsgPort);
+  EXPECT_EQ(applied.appliedRx.vsa[0].port, vsaPort);
+  EXPECT_EQ(applied.appliedTx.vsg[0].rfGainDb, levelDbm);
 }

@@ -21,6 +21,9 @@ class WaveformFixture : public TesterFixture {
   static std::string Burst(const std::string& file, const ZREMU_BurstShape& shape);
   static ZREMU_BurstShape Tone(double levelDbm, int head, int burst, int tail);
   static ZREMU_BurstShape Noise(double levelDbm, int head, int burst, int tail, unsigned seed = 1);
+  // Checks what SetTxRx last applied: generator and analyser both on freqHz,
+  // the generator on vsgPort at levelDbm, the analyser on vsaPort.
+  void ExpectAppliedPlayback(double freqHz, int vsgPort, int vsaPort, double levelDbm) const;
 
  private:
   std::filesystem::path home_;

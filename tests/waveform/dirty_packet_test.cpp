@@ -107,12 +107,7 @@ TEST_F(DirtyPacketTest, PlaysTheFixedSequenceFromTheDefaultFile) {
   EXPECT_EQ(list.waveformFiles[9], folder + "LETestRun10ab.mod");
   EXPECT_EQ(list.waveformFiles[10], folder + "LETestRun1ab.mod");
   EXPECT_TRUE(Context().generator.store.empty());
-  const zrEmuInstrument& applied = *hndl->emu;
-  EXPECT_EQ(applied.appliedTx.rfFreqHz, 2426e6);
-  EXPECT_EQ(applied.appliedRx.rfFreqHz, 2426e6);
-  EXPECT_EQ(applied.appliedTx.vsg[0].port, 2);
-  EXPECT_EQ(applied.appliedRx.vsa[0].port, 3);
-  EXPECT_EQ(applied.appliedTx.vsg[0].rfGainDb, -40.0);
+  ExpectAppliedPlayback(2426e6, 2, 3, -40.0);
 }
 
 TEST_F(DirtyPacketTest, RefusedBeforeAnySettingChanges) {
