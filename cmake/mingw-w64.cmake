@@ -21,10 +21,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under Wine. Debian installs the 64-bit loader outside the
-# PATH; a 32-bit build needs the wine32 package and its loader.
+# Test programs run under Wine, through a wrapper that turns address-space
+# randomisation off for the loader (see wine-run.sh). Debian installs the 64-bit
+# loader outside the PATH; a 32-bit build needs the wine32 package and its loader.
 if(ZR_MINGW_ARCH STREQUAL "x86_64")
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+  set(ZR_WINE_LOADER /usr/lib/wine/wine64)
 else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)
+  set(ZR_WINE_LOADER /usr/lib/wine/wine)
 endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${ZR_WINE_LOADER})

@@ -25,6 +25,6 @@ if [ "$preset" = windows ]; then
     rm -rf "$WINEPREFIX"
   }
   trap stop_wine EXIT
-  (/usr/lib/wine/wineserver -p; /usr/lib/wine/wine64 wineboot -i) </dev/null >/dev/null 2>&1
+  (/usr/lib/wine/wineserver -p; cmake/wine-run.sh /usr/lib/wine/wine64 wineboot -i) </dev/null >/dev/null 2>&1
 fi
 ctest --preset "$preset"
