@@ -23,7 +23,6 @@
 namespace zr6050ext {
 namespace {
 
-constexpr int kInstrumentOffset = 1000;
 
 bool IsOfdmRate(int dataRate) { return dataRate >= 4 && dataRate <= 43; }
 
@@ -78,7 +77,7 @@ void AnalysePacket(zrapiHndl& hndl, zrapiCapture& packet, int type, int analysed
   if (ltsFailed) {
     RaiseAfterPackets(result, Context().frame.lastErrorMessage, analysed);
   }
-  RaiseAfterPackets(result + kInstrumentOffset,
+  RaiseAfterPackets(result + kInstrumentCodeOffset,
                     std::string(hndl.errorText, BoundedLength(hndl.errorText, kMessageSize - 1)),
                     analysed);
 }

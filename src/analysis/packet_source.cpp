@@ -12,9 +12,6 @@
 namespace zr6050ext {
 namespace {
 
-// The tester drops 2 samples at the end of every packet it records.
-constexpr int kDroppedPerPacket = 2;
-
 std::vector<double> BandArray(int length) {
   try {
     return std::vector<double>(static_cast<std::size_t>(std::max(length, 0)), 0.0);
@@ -34,7 +31,7 @@ PacketSource::PacketSource(const zrapiCapture& record, int type) : record_(recor
 
   if (g_captureCnt > 0) {
     count_ = g_captureCnt;
-    length_ = record.numSamples / count_ - kDroppedPerPacket;
+    length_ = record.numSamples / count_ - kDroppedSamplesPerPacket;
     if (length_ < 1) {
       Raise(9, "Error: Invalid data capture. Capture data length %d is too short for %d packets\n",
             record.numSamples, count_);
@@ -44,11 +41,11 @@ PacketSource::PacketSource(const zrapiCapture& record, int type) : record_(recor
   int lengthUs = 0;
   Propagate(GetAnalysisCountAndLength(type, &count_, &lengthUs));
   multiAnalysis_ = true;
-  length_ = lengthUs * kSamplesPerUs - kDroppedPerPacket;
+  length_ = lengthUs * kSamplesPerUs - kDroppedSamplesPerPacket;
   if (type == ANALYSIS_MASK && ContainsAnalysisType(MASK_40M)) {
     const MultiAnalysisState& state = Context().multiAnalysis;
     threeBand_ = true;
-    length_ = 3 * (lengthUs * kSamplesPerUs - kDroppedPerPacket);
+    length_ = 3 * (lengthUs * kSamplesPerUs - kDroppedSamplesPerPacket);
     packet_.freqSide1Hz = state.lowerSideBandHz;
     packet_.freqCenterHz = state.settings.freqMHz * 1e6;
     packet_.freqSide2Hz = state.upperSideBandHz;
@@ -77,7 +74,8 @@ long long PacketSource::CentreStart(int i) const {
   const int centreLength = threeBand_ ? length_ / 3 : length_;
   long long start = -1;
   if (i >= 0 && i < static_cast<int>(offsets.size())) {
-    start = static_cast<long long>(offsets[static_cast<std::size_t>(i)]) - 2LL * i;
+    start = static_cast<long long>(offsets[static_cast<std::size_t>(i)])
+            - static_cast<long long>(kDroppedSamplesPerPacket) * i;
   }
   if (centreLength < 1 || start < 0 || start + centreLength > record_.numSamples) {
     Raise(9, "Error: Invalid data capture. Packet %d is not in the captured data\n", i);
@@ -95,8 +93,8 @@ void PacketSource::JoinBands(int i) {
   const MultiAnalysisState& state = Context().multiAnalysis;
   const int lowerSamples = state.lowerSideBand ? state.lowerSideBand->numSamples : 0;
   const int upperSamples = state.upperSideBand ? state.upperSideBand->numSamples : 0;
-  const int a = lowerSamples / count_ - kDroppedPerPacket;
-  const int b = upperSamples / count_ - kDroppedPerPacket;
+  const int a = lowerSamples / count_ - kDroppedSamplesPerPacket;
+  const int b = upperSamples / count_ - kDroppedSamplesPerPacket;
   const int c = length_ / 3;
   if (a != b || b != c) Raise(9, "Error: HT40 capture length are not matched\n");
   const long long centre = CentreStart(i);

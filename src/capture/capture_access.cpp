@@ -25,7 +25,7 @@ const char* const kIndexMessage =
 // Packet i of a plain capture of C packets in a record of N samples: every
 // packet occupies N / C - 2 samples, back to back from the record's start.
 void CutPlainPacket(const zrapiCapture& record, int index, zrapiCapture& out) {
-  const int length = record.numSamples / g_captureCnt - 2;
+  const int length = record.numSamples / g_captureCnt - kDroppedSamplesPerPacket;
   if (length < 1) {
     Raise(9, "Error: The capture record (%d samples) is too short for %d packets\n",
           record.numSamples, g_captureCnt);
@@ -58,7 +58,7 @@ void SavePacket(zrapiCapture& packet, bool ownsArrays, const std::string& name) 
   packet.realSamples = nullptr;
   packet.imagSamples = nullptr;
   packet.numSamples = 0;
-  if (rc != 0) Raise(rc + 1000, "Error: Fail to save the capture to the file '%s'\n", name.c_str());
+  if (rc != 0) Raise(rc + kInstrumentCodeOffset, "Error: Fail to save the capture to the file '%s'\n", name.c_str());
 }
 
 // Cuts a packet and saves it; frees what the cut allocated even when the

@@ -23,6 +23,9 @@ inline constexpr int kMaxTotalCaptureUs = 123783;
 inline constexpr int kSamplesPerUs = 80;
 // The tester captures every packet this many µs longer than asked.
 inline constexpr int kCaptureMarginUs = 3;
+// Samples the tester drops at the end of every packet it records: packets lie
+// back to back in the record, each this much shorter than its nominal length.
+inline constexpr int kDroppedSamplesPerPacket = 2;
 
 bool IsValidDataRate(int dataRate);
 // Ratio of a packet's peak to its rms power, dB, for a data-rate index

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kHt40CaptureType = 1;
 
-void RaiseHandleText(int rc, const zrapiHndl& hndl) { RaiseText(rc + 1000, hndl.errorText); }
+void RaiseHandleText(int rc, const zrapiHndl& hndl) { RaiseText(rc + kInstrumentCodeOffset, hndl.errorText); }
 
 // Copies the handle's capture record (just collected) into a slot.
 void KeepRecord(const zrapiHndl& hndl, zrapiCapture& slot) {

@@ -9,6 +9,12 @@ namespace zr6050ext {
 
 inline constexpr int kMessageSize = 1024;
 
+// A code that a closed library returned is passed on with an offset naming
+// the library that refused: the instrument API adds 1000, the extension API
+// (sequences, generator, PER) adds 2000.
+inline constexpr int kInstrumentCodeOffset = 1000;
+inline constexpr int kExtensionCodeOffset = 2000;
+
 // Thrown by Raise; the message is already in the context when it is caught.
 struct Failure {
   int code;

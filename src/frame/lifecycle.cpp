@@ -19,8 +19,6 @@ namespace {
 
 // Closed libraries report 0 for success; the library files their other codes
 // with the offset of the library that returned them.
-constexpr int kInstrumentOffset = 1000;
-constexpr int kExtensionOffset = 2000;
 
 int WithOffset(int code, int offset) { return code == 0 ? 0 : code + offset; }
 
@@ -41,7 +39,7 @@ void InitLibrary(zrapiHndl* hndl) {
   // the extension API may refuse it before its own start, which is harmless.
   ZREXT_MpsSeqCacheClear();
 
-  f.lastErrorCode = WithOffset(ZREXT_Init(hndl), kExtensionOffset);
+  f.lastErrorCode = WithOffset(ZREXT_Init(hndl), kExtensionCodeOffset);
   if (f.lastErrorCode != 0) {
     Raise(f.lastErrorCode, "Error: Fail to to initialize ZRapiExt\n");
   }
@@ -49,7 +47,7 @@ void InitLibrary(zrapiHndl* hndl) {
   int testerType = 0;
   char model[kModelTextSize] = {0};
   f.lastErrorCode = WithOffset(ZREXT_MpsInitialize(&testerType, model, kModelTextSize),
-                               kExtensionOffset);
+                               kExtensionCodeOffset);
   if (f.lastErrorCode != 0) Raise(f.lastErrorCode, "Error: Fail to initialize MPS\n");
   if (testerType != kTesterTypeZr6050) {
     Raise(15,
@@ -57,7 +55,7 @@ void InitLibrary(zrapiHndl* hndl) {
           "module ZR6050Ext\n");
   }
 
-  f.lastErrorCode = WithOffset(InitGeneratorHandle(hndl), kInstrumentOffset);
+  f.lastErrorCode = WithOffset(InitGeneratorHandle(hndl), kInstrumentCodeOffset);
   if (f.lastErrorCode != 0) {
     Raise(f.lastErrorCode, "Error: Fail to initialize MSWF (Multi segment waveform) => %s\n",
           hndl->errorText);
@@ -74,7 +72,7 @@ void TerminateLibrary() {
   f.initialised = false;
   // Only the extension API's own shutdown decides the result.
   ZREXT_MpsSeqCacheClear();
-  f.lastErrorCode = WithOffset(ZREXT_Terminate(), kExtensionOffset);
+  f.lastErrorCode = WithOffset(ZREXT_Terminate(), kExtensionCodeOffset);
 }
 
 void WriteVersion(char* buffer, int bufferSize) {

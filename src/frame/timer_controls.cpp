@@ -13,7 +13,6 @@
 namespace zr6050ext {
 namespace {
 
-constexpr int kExtensionOffset = 2000;
 // What a pass-through export returns when the closed library throws instead
 // of reporting a code.
 constexpr int kThrownPassThrough = -1;
@@ -61,7 +60,7 @@ void StopAnalysisTimer(int analysisType) {
 int ClearSequenceCache() {
   FrameState& f = Context().frame;
   const int code = ZREXT_MpsSeqCacheClear();
-  f.lastErrorCode = code == 0 ? 0 : code + kExtensionOffset;
+  f.lastErrorCode = code == 0 ? 0 : code + kExtensionCodeOffset;
   return f.lastErrorCode;
 }
 

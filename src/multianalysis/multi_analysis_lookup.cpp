@@ -68,8 +68,8 @@ void CutThreeBandPacket(const MultiAnalysisEntry& entry, int index, const zrapiC
   const zrapiCapture& lower = *state.lowerSideBand;
   const zrapiCapture& upper = *state.upperSideBand;
   const int packets = entry.captureCount;
-  const int lowerLength = lower.numSamples / packets - 2;
-  const int upperLength = upper.numSamples / packets - 2;
+  const int lowerLength = lower.numSamples / packets - kDroppedSamplesPerPacket;
+  const int upperLength = upper.numSamples / packets - kDroppedSamplesPerPacket;
 
   const int total = 3 * length;
   out.numSamples = total;
@@ -210,7 +210,7 @@ void CutMultiAnalysisPacket(const MultiAnalysisEntry& entry, int index, zrapiCap
   const zrapiCapture* record = hndl.capturedData;
   if (record == nullptr || record->realSamples == nullptr) Raise(9, "Error: data is null\n");
   const int lengthUs = entry.captureTime + kCaptureMarginUs;
-  const int length = lengthUs * kSamplesPerUs - 2;
+  const int length = lengthUs * kSamplesPerUs - kDroppedSamplesPerPacket;
   const int packets = static_cast<int>(state.packetLengthsUs.size());
   if (index < 0 || index >= packets || index >= static_cast<int>(state.captureOffsets.size())) {
     Raise(9, "Error: Packet %d is not in the last multi-analysis capture (%d packets)\n", index,
@@ -223,7 +223,8 @@ void CutMultiAnalysisPacket(const MultiAnalysisEntry& entry, int index, zrapiCap
           index, state.packetLengthsUs[static_cast<std::size_t>(index)], lengthUs);
   }
   const long long start =
-      static_cast<long long>(state.captureOffsets[static_cast<std::size_t>(index)]) - 2LL * index;
+      static_cast<long long>(state.captureOffsets[static_cast<std::size_t>(index)])
+      - static_cast<long long>(kDroppedSamplesPerPacket) * index;
   if (start < 0 || start + length > record->numSamples) {
     Raise(9, "Error: Packet %d does not lie in the capture record (%d samples)\n", index,
           record->numSamples);

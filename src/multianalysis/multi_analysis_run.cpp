@@ -80,10 +80,10 @@ void InitiateRun() {
                                         steps.mode.data(), steps.skipCount.data(),
                                         steps.packetCount.data(), stepCount, state.settings.rfPort,
                                         state.settings.triggerLevel, freqMHz)) {
-    Raise(rc + 2000, "Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in sequence build\n");
+    Raise(rc + kExtensionCodeOffset, "Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in sequence build\n");
   }
   if (int rc = ZREXT_MpsInitiateCapture()) {
-    Raise(rc + 2000,
+    Raise(rc + kExtensionCodeOffset,
           "[ZRapiExt] Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in intialing the "
           "capture\nlastErr: %s\n",
           ExtensionLastError());
@@ -127,7 +127,7 @@ void TakeSideBands() {
   state.upperSideBandHz = 0.0;
   if (int rc = HT40GetSideBandFrequency(&hndl, state.settings.freqMHz * 1e6, &state.lowerSideBandHz,
                                         &state.upperSideBandHz)) {
-    RaiseText(rc + 1000, hndl.errorText);
+    RaiseText(rc + kInstrumentCodeOffset, hndl.errorText);
   }
   const double triggerLevel =
       SideBandTriggerLevel(hndl, mask.captureCount, state.settings.triggerLevel);
@@ -156,7 +156,7 @@ void FinishRun() {
   g_captureCnt = 0;
   RequireTable();
   if (int rc = ZREXT_MpsFinishCapture()) {
-    Raise(rc + 2000,
+    Raise(rc + kExtensionCodeOffset,
           "Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in finishing the capture\n");
   }
   if (BoundHandle().capturedData == nullptr) {
