@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,46 @@ TEST_F(EngineFixture, NoCaptureDataIsCode9) {
   EXPECT_EQ(ZREMU_JournalCount("Analyze"), 0);
 }
 
+// Only power on the long training symbols runs without an analysis object;
+// the capture is checked first.
+TEST_F(EngineFixture, NullAnalysisIsRefusedAfterTheCaptureChecks) {
+  EXPECT_EQ(zr6050ext::RunAnalysisEngine(nullptr, ANALYSIS_POWER), 9);
+  EXPECT_EQ(LastMessage(), "Error: Invalid data capture. Capture count is 0\n");
+  PlainRecord(2, 4000, 0);
+  EXPECT_EQ(zr6050ext::RunAnalysisEngine(nullptr, ANALYSIS_POWER), 12);
+  EXPECT_EQ(LastMessage(), "Error: analysis object is NULL\n");
+  EXPECT_EQ(zr6050ext::RunAnalysisEngine(nullptr, ANALYSIS_POWER_LTS), 0) << LastMessage();
+  EXPECT_EQ(ZREMU_JournalCount("Analyze"), 0);
+}
+
+// An analysis of a multi-packet capture starts from an empty store; the
+// analyses of one multi-analysis capture leave their results side by side,
+// and the same analysis run again appends a second set per packet.
+TEST_F(EngineFixture, OnlyMultiAnalysisResultsAccumulate) {
+  struct Case {
+    const char* name;
+    std::function<void(EngineFixture&)> setUp;
+    std::size_t powerSets;
+    bool earlierKept;
+  };
+  const Case cases[] = {
+      {"multi-packet capture", [](EngineFixture& f) { f.PlainRecord(3, 6000, 0); }, 3, false},
+      {"multi-analysis capture", [](EngineFixture& f) { f.MultiAnalysisRecord({{POWER, 20, 3}}, 0); }, 6,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr6050ext::ClearMeasurementStores(0);
+    c.setUp(*this);
+    zr6050ext::FileScalar("EARLIER_ANALYSIS", 1.0);
+    ASSERT_EQ(ZR6050EXT_AnalyzePower(), 0) << LastErr();
+    ASSERT_EQ(ZR6050EXT_AnalyzePower(), 0) << LastErr();
+    EXPECT_EQ(RealSets("P_av_all_dBm").size(), c.powerSets);
+    EXPECT_EQ(Ints("valid").size(), c.powerSets);
+    EXPECT_EQ(RealSets("EARLIER_ANALYSIS").size(), c.earlierKept ? 1u : 0u);
+  }
+}
+
 // Every analysis is bracketed on the library's timer under its type.
 TEST_F(EngineFixture, EachPacketIsTimedUnderItsAnalysisType) {
   PlainRecord(3, 6000, 0);
@@ -366,13 +407,86 @@ TEST_F(EngineFixture, MaskVerdictLeavesOneAveragedSpectrum) {
   EXPECT_NEAR(RealSets("OBW_MHZ_VSA1")[0][0], 16.0, 0.5);
 }
 
-TEST_F(EngineFixture, MaskVerdictReportsTheVerificationFailure) {
-  PlainRecord(2, 4000);
-  ScriptResults(2, [](int) { return Spectrum(0.0); });
-  EXPECT_EQ(ZR6050EXT_AnalyzeMaskMeasurement(6, 0.99), 1);
-  EXPECT_EQ(LastErr(), "Error: Invalid mask type\n");
-  EXPECT_EQ(RealSets("y").size(), 1u) << "the averaged spectrum stays filed";
-  EXPECT_TRUE(RealSets("VIOLATION_PERCENT_VSA1").empty());
+// A spectrum without a frequency axis or without powers cannot be verified;
+// a mask the verification refuses leaves the averaged spectrum filed and no
+// verdict values.
+TEST_F(EngineFixture, MaskVerdictFailures) {
+  struct Case {
+    const char* name;
+    int maskType;
+    zrapiResult* (*make)();
+    int code;
+    const char* message;
+    std::size_t ySets;
+  };
+  const Case cases[] = {
+      {"invalid mask type", 6, []() -> zrapiResult* { return Spectrum(0.0); }, 1, "Error: Invalid mask type\n", 1},
+      {"no frequency axis", MASK_11AG,
+       []() -> zrapiResult* {
+         auto* r = Spectrum(0.0);
+         r->x.Clear();
+         return r;
+       },
+       11, "Cannot find the element 'x' in the result\n", 2},
+      {"no powers", MASK_11AG,
+       []() -> zrapiResult* {
+         auto* r = Spectrum(0.0);
+         r->y.Clear();
+         return r;
+       },
+       11,
+       "Error: No element to the selected parameter 'y' for IndexResult ( starts with 0 ) set to 0 with "
+       "number of analysis performed being 0\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainRecord(2, 4000);
+    ScriptResults(2, [&](int) { return c.make(); });
+    EXPECT_EQ(ZR6050EXT_AnalyzeMaskMeasurement(c.maskType, 0.99), c.code);
+    EXPECT_EQ(LastErr(), c.message);
+    EXPECT_EQ(RealSets("y").size(), c.ySets);
+    EXPECT_TRUE(RealSets("VIOLATION_PERCENT_VSA1").empty());
+  }
+}
+
+// The verdicts replace their names: a second analysis of the same
+// multi-analysis capture appends its per-packet results, but leaves one
+// result set of each verdict name.
+TEST_F(EngineFixture, RepeatedAnalysisLeavesOneSetOfVerdictNames) {
+  struct Case {
+    const char* name;
+    zr6050ext::MultiAnalysisEntry entry;
+    int (*analyze)();
+    zrapiResult* (*make)();
+    const char* perPacketName;
+    std::vector<const char*> verdictNames;
+  };
+  const Case cases[] = {
+      {"spectral flatness", {EVM, 50, 2}, Analyze11ag, []() -> zrapiResult* { return OfdmResult(6); }, "hhEst",
+       {"SUBCARRIER_LO_B_VSA1", "SUBCARRIER_LO_A_VSA1", "SUBCARRIER_UP_A_VSA1", "SUBCARRIER_UP_B_VSA1",
+        "VALUE_DB_LO_B_VSA1", "VALUE_DB_LO_A_VSA1", "VALUE_DB_UP_A_VSA1", "VALUE_DB_UP_B_VSA1",
+        "LO_LEAKAGE_DBR_VSA1", "AVERAGE_CENTER_POWER", "AVERAGE_POWER", "SPECTRAL_FLATNESS_PASS"}},
+      {"spectrum mask", {MASK_20M, 50, 2}, [] { return ZR6050EXT_AnalyzeMaskMeasurement(MASK_11AG, 0.99); },
+       []() -> zrapiResult* { return Spectrum(0.0); }, nullptr,
+       {"x", "y", "VIOLATION_PERCENT_VSA1", "OBW_MHZ_VSA1", "OBW_FREQ_START_MHZ_VSA1",
+        "OBW_FREQ_STOP_MHZ_VSA1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zr6050ext::ClearMeasurementStores(0);
+    MultiAnalysisRecord({c.entry});
+    for (int run = 0; run < 2; ++run) {
+      ScriptResults(2, [&](int) { return c.make(); });
+      ASSERT_EQ(c.analyze(), 0) << LastErr();
+    }
+    if (c.perPacketName != nullptr) {
+      EXPECT_EQ(RealSets(c.perPacketName).size(), 4u);
+    }
+    for (const char* name : c.verdictNames) {
+      EXPECT_EQ(RealSets(name).size() + Ints(name).size(), 1u) << name;
+    }
+  }
 }
 
 // ---- power on the long training symbols ----
