@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         // samples are cut: 31200 samples, 390 us, (2^25 - 31200) / 80 left.
         LayoutCase{"layout 1 overlap of 10 us", {"a.mod", "b.mod"}, {0.0, 0.0}, {0, 10}, 1, "layout1_overlap.txt",
                    31200, 390, 419040, {16000, 15200}, {}},
+        // The same overlap in layout 0: I14, Q15 and the segment start move
+        // back 800 samples, the Q14 marker stays where T 16000 put it.
+        LayoutCase{"layout 0 overlap keeps Q14", {"a.mod", "b.mod"}, {0.0, 0.0}, {0, 10}, 0, "layout0_overlap.txt",
+                   31200, 390, 12717, {16000, 15200}, {}},
         // t - 80 d = 0 is not above 0: nothing moves.
         LayoutCase{"overlap not covered by the tail gap", {"a.mod", "b800.mod"}, {0.0, 0.0}, {0, 10}, 1, nullptr,
                    32000, 400, 419030, {16000, 16000}, {}},
