@@ -52,10 +52,11 @@ class GeneratorExportTest : public WaveformFixture {
     int remainingUs = -1;
   };
   static Generated Generate(const std::string& modFile, const std::vector<std::string>& names,
-                            const std::vector<double>& adjustDb, int markerMode = 1) {
+                            const std::vector<double>& adjustDb, int markerMode = 1,
+                            std::vector<int> overlaps = {}) {
     std::vector<const char*> pointers;
     for (const auto& n : names) pointers.push_back(n.c_str());
-    const std::vector<int> overlaps(names.size(), 0);
+    overlaps.resize(names.size(), 0);
     Generated g;
     g.code = MSWF_GenerateMultiSegmentWaveform(modFile.empty() ? nullptr : modFile.c_str(),
                                                static_cast<int>(names.size()), pointers.data(), adjustDb.data(),
@@ -109,6 +110,64 @@ INSTANTIATE_TEST_SUITE_P(
                       // A 1999-sample head gap is 24 us, truncated.
                       AddCase{"odd gap", {ZREMU_BURST_TONE, 0.0, 2e6, 1999, 8001, 2000, 0}, 24.0, 25.0, 150.0,
                               -0.01, 0.1}));
+
+// What the power analysis reports decides the record: positions are
+// truncated toward zero, and without a burst (no peak per burst) the gaps and
+// the ratio are 0 whatever the start and stop locations say.
+TEST_F(GeneratorExportTest, RecordTakesTheFirstValuesOfThePowerResult) {
+  const std::string file = Burst("burst.mod", {ZREMU_BURST_TONE, -10.0, 1e6, 840, 14800, 360, 0});
+  struct PowerValues {
+    std::vector<double> start, stop, peakDbm, averageDbm, allDbm;
+  };
+  const struct {
+    const char* label;
+    double spatialStreams;  // of the 802.11n check; 0: that analysis fails
+    PowerValues power;
+    int headGapSamples;
+    int tailGapSamples;
+    double headGapUs;
+    double tailGapUs;
+    double peakToAverageDb;
+    double averagePowerDbm;
+  } cases[] = {
+      {"positions truncated", 0.0, {{1999.9, 30.0}, {14000.6}, {-3.0}, {-10.0, -1.0}, {-12.0}}, 1999, 2000, 24.0,
+       25.0, 7.0, -12.0},
+      {"no burst found", 0.0, {{800.0}, {15000.0}, {}, {-12.0}, {-15.0}}, 0, 0, 0.0, 0.0, 0.0, -15.0},
+      {"no average over the file", 0.0, {{800.0}, {15000.0}, {-8.0}, {-12.0}, {}}, 800, 1000, 10.0, 12.0, 4.0, 0.0},
+      {"one spatial stream is accepted", 1.0, {{800.0}, {15000.0}, {-8.0}, {-12.0}, {-15.0}}, 800, 1000, 10.0, 12.0,
+       4.0, -15.0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(MSWF_ClearAll(), 0);
+    if (c.spatialStreams > 0.0) {
+      auto* mimo = new zrapiResultMimo();
+      mimo->rateInfo_spatialStreams.AssignScalar(c.spatialStreams);
+      ZREMU_ScriptResult(mimo);
+    } else {
+      ZREMU_ScriptFailure(3, "not 802.11n");
+    }
+    auto* power = new zrapiResultPower();
+    power->start_loc.Assign(c.power.start);
+    power->stop_loc.Assign(c.power.stop);
+    power->P_pk_each_burst_dBm.Assign(c.power.peakDbm);
+    power->P_av_each_burst_dBm.Assign(c.power.averageDbm);
+    power->P_av_all_dBm.Assign(c.power.allDbm);
+    ZREMU_ScriptResult(power);
+
+    const Added a = Add(file);
+    ASSERT_EQ(a.code, 0) << c.label;
+    EXPECT_EQ(a.lengthUs, 200.0) << c.label;
+    EXPECT_EQ(a.headGapUs, c.headGapUs) << c.label;
+    EXPECT_EQ(a.tailGapUs, c.tailGapUs) << c.label;
+    EXPECT_DOUBLE_EQ(a.peakToAverageDb, c.peakToAverageDb) << c.label;
+    EXPECT_EQ(a.averagePowerDbm, c.averagePowerDbm) << c.label;
+    const auto& record = Context().generator.store.at(file);
+    EXPECT_EQ(record.sampleCount, 16000) << c.label;
+    EXPECT_EQ(record.headGapSamples, c.headGapSamples) << c.label;
+    EXPECT_EQ(record.tailGapSamples, c.tailGapSamples) << c.label;
+    EXPECT_EQ(ZREMU_ScriptPending(), 0) << c.label;
+  }
+}
 
 TEST_F(GeneratorExportTest, RefusedAddsStoreNothingAndWriteNothing) {
   const std::string burst = Burst("burst.mod", {ZREMU_BURST_TONE, -10.0, 1e6, 840, 14800, 360, 0});
@@ -190,6 +249,28 @@ TEST_F(GeneratorExportTest, GenerationScalesACopyAndRepeatsExactly) {
   ASSERT_EQ(Generate(out, {a, b, b}, {0.0, -6.0, -6.0}).code, 0);
   EXPECT_EQ(LoadI(out), i);
   EXPECT_EQ(ReadTextFile(File("out.txt")), firstMarker);
+}
+
+// An overlap pulls the second block 10 us into the first and cuts the last
+// 800 samples of the second waveform (its tail gap of 1000 covers them).
+TEST_F(GeneratorExportTest, OverlapCutsTheEndOfTheLaterWaveform) {
+  const std::string a = Burst("a.mod", {ZREMU_BURST_TONE, -10.0, 1e6, 840, 14800, 360, 0});
+  const std::string b = Burst("b.mod", {ZREMU_BURST_NOISE, -20.0, 0.0, 1000, 14000, 1000, 5});
+  ASSERT_EQ(Add(a).code, 0);
+  ASSERT_EQ(Add(b).code, 0);
+  ASSERT_GT(Context().generator.store.at(b).tailGapSamples, 800);
+
+  const Generated g = Generate(File("out.mod"), {a, b}, {0.0, 0.0}, 1, {0, 10});
+  ASSERT_EQ(g.code, 0);
+  EXPECT_EQ(g.totalLengthUs, 390);
+  EXPECT_EQ(g.remainingUs, 419040);
+  const std::vector<double> i = LoadI(File("out.mod"));
+  ASSERT_EQ(i.size(), 31200u);
+  const std::vector<double> fileA = LoadI(a);
+  const std::vector<double> fileB = LoadI(b);
+  for (std::size_t k = 0; k < 16000; k += 97) ASSERT_EQ(i[k], fileA[k]) << k;
+  for (std::size_t k = 0; k < 15200; k += 97) ASSERT_EQ(i[16000 + k], fileB[k]) << k;
+  EXPECT_EQ(i.back(), fileB[15199]);
 }
 
 TEST_F(GeneratorExportTest, EmptyStoreWritesNothing) {
