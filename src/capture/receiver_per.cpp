@@ -5,6 +5,8 @@
 // at each power level from the start to the stop level; the extension API
 // counts the DUT's acknowledgements. Per level the library files the level,
 // the PER in percent and the shortest and longest ACK response time.
+#include "capture/receiver_per.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -29,19 +31,16 @@ constexpr const char* kPerNames[] = {"powerLeveldBm", "ackRespMaxUs", "ackRespMi
 
 bool WithinLevelRange(double levelDbm) { return levelDbm >= -95.0 && levelDbm <= 0.0; }
 
-// Levels the results may hold: every level from start to stop plus two. A
-// step of 0 sweeps the start level only. More than the extension API can
+}  // namespace
+
+// A step of 0 sweeps the start level only. More than the extension API can
 // report is never needed, so the count stops there.
-int ResultCapacity(double startDbm, double stopDbm, double stepDb) {
+int RxPerResultCapacity(double startDbm, double stopDbm, double stepDb) {
   if (stepDb == 0.0) return 2;
   const double levels = std::trunc(std::fabs((startDbm - stopDbm) / stepDb)) + 2.0;
   return static_cast<int>(std::min(levels, static_cast<double>(kMaxPerLevels)));
 }
 
-}  // namespace
-
-// Raw results of the last sweep into four caller arrays of bufferSize
-// elements; count receives the number of levels measured.
 void ReadRxPerResults(double* levelDbm, double* ackRespMaxUs, double* ackRespMinUs, double* perPercent,
                       int bufferSize, int* count) {
   std::vector<ZREXT_PerLevelRecord> records(kMaxPerLevels);
@@ -95,7 +94,7 @@ void RunRxPerSweep(int waveformIndex, double freqMHz, double startDbm, double st
     Raise(rc + kExtensionCodeOffset, "[ZRapiExt] Error: ZR6050EXT_RxPer() fails to do RX Per\nlastErr: %s\n", ZREXT_GetLastErr());
   }
 
-  const int capacity = ResultCapacity(startDbm, stopDbm, stepDb);
+  const int capacity = RxPerResultCapacity(startDbm, stopDbm, stepDb);
   std::vector<std::vector<double>> values(4, std::vector<double>(static_cast<std::size_t>(capacity)));
   int measured = 0;
   ReadRxPerResults(values[0].data(), values[1].data(), values[2].data(), values[3].data(), capacity, &measured);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/receiver_per.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut_rx.h"
 #include "frame/library_context.h"
@@ -17,6 +18,22 @@
 namespace {
 
 constexpr const char* kPerNames[] = {"powerLeveldBm", "ackRespMaxUs", "ackRespMinUs", "perPercent"};
+
+// Levels the filed results may hold: whole steps of the span plus two,
+// whichever way the sweep runs; at most the 256 levels the tester reports.
+TEST(RxPerResultCapacity, WholeStepsOfTheSpanPlusTwo) {
+  const struct {
+    double start;
+    double stop;
+    double step;
+    int capacity;
+  } cases[] = {{-10.0, -60.0, 1.0, 52},  {-20.0, -30.0, 2.5, 6},  {-30.0, -20.0, -2.5, 6}, {-50.0, -60.0, 3.0, 5},
+               {-40.0, -60.0, 0.0, 2},   {-50.0, -50.0, 1.0, 2},  {0.0, -50.0, 0.1, 256},  {-50.0, -60.0, 1e-300, 256}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(zr6050ext::RxPerResultCapacity(c.start, c.stop, c.step), c.capacity)
+        << c.start << " to " << c.stop << " by " << c.step;
+  }
+}
 
 // A finalized one-waveform list (index 0) loaded into the generator, and a
 // DUT listening on port 2 at 2412 MHz with its 6 Mbit/s sensitivity at
