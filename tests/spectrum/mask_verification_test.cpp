@@ -144,6 +144,19 @@ TEST(MaskVerification, MiddleIndexBelongsToTheLowerSide) {
   EXPECT_DOUBLE_EQ(v.upper.entries[0].freqMHz, 18.0);
 }
 
+TEST(MaskVerification, OffsetsFollowTheFirstStepButReportEachPointsOwnFrequency) {
+  // The axis says 20, 21, 22, 50 MHz; walked from the first step the last
+  // point sits at 23 MHz, in segment C (-31.6 dBr), not at 50 MHz in D.
+  const std::vector<double> freqHz{20e6, 21e6, 22e6, 50e6};
+  const std::vector<double> powerDbm{0.0, -100.0, -100.0, -30.0};
+  std::vector<double> linearMw(4);
+  const MaskVerdict v = VerifySpectrumAgainstMask(freqHz.data(), powerDbm.data(), 4,
+                                                  SelectMasks(MASK_11AG), 0.99, linearMw.data());
+  ASSERT_EQ(v.upper.count, 1);
+  EXPECT_DOUBLE_EQ(v.upper.entries[0].freqMHz, 50.0);
+  EXPECT_NEAR(v.upper.entries[0].marginDb, 1.6, 1e-9);
+}
+
 TEST(MaskVerification, EqualMarginsKeepTheLowerIndex) {
   Spectrum s(-40, 40, 0.5);
   for (double f : {-36.0, -32.0, 32.0, 36.0}) s.Set(f, -37.0);

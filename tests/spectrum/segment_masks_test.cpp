@@ -144,6 +144,18 @@ TEST_F(UserMask, TheLowerMaskServesPointsBelowTheCarrier) {
   EXPECT_NEAR(v.upper.entries[1].marginDb, 1.0, 1e-9);
 }
 
+TEST_F(UserMask, ALowerMaskAloneLeavesTheUpperSideUntested) {
+  ASSERT_EQ(AddLower(false, {-9, 0, -11, -20, -20, -28, -30, -40}), 0);
+  // Both probes stand far above the mask; only the one below the carrier is
+  // tested (-12 MHz: -20.89 dBr).
+  const MaskVerdict v = VerifyUser(MASK_USER_20M, {{-12.0, 0.0}, {12.0, 0.0}});
+  EXPECT_EQ(v.upper.count, 0);
+  ASSERT_EQ(v.lower.count, 3);
+  EXPECT_DOUBLE_EQ(v.lower.entries[1].freqMHz, -12.0);
+  EXPECT_NEAR(v.lower.entries[1].marginDb, 20.0 + 8.0 / 9.0, 1e-9);
+  EXPECT_EQ(v.violationCount, 1);
+}
+
 TEST_F(UserMask, EqualBreakPointsPutEveryTestedPointInTheLastSegment) {
   ASSERT_EQ(AddUpper(true, {10, -30, 10, -30, 10, -30, 10, -35}), 0);
   const MaskVerdict v = VerifyUser(MASK_USER_40M, {{12.0, -33.0}});

@@ -137,6 +137,10 @@ TEST_F(Flatness11ag, ShortOutputArraysWriteOnlyThePassFlag) {
   EXPECT_EQ(o.pass, 0);
   EXPECT_EQ(o.carrierNo[0], 5);
   EXPECT_EQ(o.loLeakageDbr, 5.0);
+  // A later success leaves the last failure's text in place.
+  const std::string failure = FlatnessText();
+  ASSERT_EQ(Run11ag(o, -1), 0);
+  EXPECT_EQ(FlatnessText(), failure);
 }
 
 TEST_F(Flatness11ag, NullOutputIsRefused) {
