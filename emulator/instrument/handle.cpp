@@ -191,6 +191,10 @@ int zrapiHndl::SetTxRx() {
 }
 
 int zrapiHndl::Analyze(zrapiCapture* capture) {
+  // Every call replaces the result, a refused one by none: the result of an
+  // earlier packet must never pass for this one's.
+  delete currentResult;
+  currentResult = nullptr;
   emu::JournalArgs args;
   args.Add("analysis", currentAnalysis ? currentAnalysis->KindName() : "(null)");
   emu::AddAnalysisSettings(args, currentAnalysis);
@@ -201,6 +205,8 @@ int zrapiHndl::Analyze(zrapiCapture* capture) {
 
 int zrapiHndl::Analyze() {
   if (capturedData == nullptr) {
+    delete currentResult;
+    currentResult = nullptr;
     emu::Journal("Analyze", "");
     return emu::HandleFail(*this, 9, "Analyze: there is no captured data");
   }

@@ -69,15 +69,21 @@ TEST_F(ScriptedAnalyze, ResetAndClearDropPendingEntries) {
 }
 
 // An injected fault is the instrument refusing the call before it analyses:
-// the script entry stays for the next call.
+// the script entry stays for the next call, and the result of the call
+// before is gone, as after any failed analysis.
 TEST_F(ScriptedAnalyze, InjectedFaultComesBeforeScript) {
+  ASSERT_EQ(hndl->Analyze(&capture), 0);
+  ASSERT_NE(hndl->currentResult, nullptr);
   auto* fft = new zrapiResultFFT();
   ZREMU_ScriptResult(fft);
   ZREMU_InjectFault("Analyze", 4, "injected", 0);
   EXPECT_EQ(hndl->Analyze(&capture), 4);
+  EXPECT_EQ(hndl->currentResult, nullptr);
   EXPECT_EQ(ZREMU_ScriptPending(), 1);
   ASSERT_EQ(hndl->Analyze(&capture), 0);
   EXPECT_EQ(hndl->currentResult, fft);
+  EXPECT_EQ(hndl->Analyze(), 9) << "no captured data";
+  EXPECT_EQ(hndl->currentResult, nullptr);
 }
 
 // The demodulating analyses come later; until then they refuse clearly.
