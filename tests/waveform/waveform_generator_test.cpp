@@ -206,6 +206,23 @@ TEST_F(GeneratorExportTest, RefusedAddsStoreNothingAndWriteNothing) {
   EXPECT_EQ(MSWF_AddWaveform(burst.c_str(), nullptr, &out, &out, &out, nullptr), -1);
 }
 
+// The generator reports by its own codes only: the library's last error
+// stays as the export before it left it, whatever the generator does.
+TEST_F(GeneratorExportTest, LeavesTheLibrarysLastErrorAlone) {
+  const std::string burst = Burst("burst.mod", {ZREMU_BURST_TONE, -10.0, 1e6, 840, 14800, 360, 0});
+  ASSERT_EQ(ZR6050EXT_AddWaveform(nullptr, nullptr), 12);
+  const std::string message = LastErr();
+  ASSERT_FALSE(message.empty());
+
+  EXPECT_EQ(Add(File("missing.mod")).code, 3);
+  EXPECT_EQ(Add(burst).code, 0);
+  EXPECT_EQ(Generate(File("out.mod"), {burst}, {0.0}).code, 0);
+  EXPECT_NE(Generate(File("no_folder/out.mod"), {burst}, {0.0}).code, 0);
+  EXPECT_EQ(MSWF_ClearAll(), 0);
+  EXPECT_EQ(Context().frame.lastErrorCode, 12);
+  EXPECT_EQ(LastErr(), message);
+}
+
 TEST_F(GeneratorExportTest, TheFirstAnalysisOfANameStays) {
   const std::string file = Burst("same.mod", {ZREMU_BURST_TONE, -10.0, 1e6, 840, 14800, 360, 0});
   ASSERT_EQ(Add(file).code, 0);
