@@ -69,6 +69,9 @@ class ReceiverPerTest : public WaveformFixture {
 };
 
 TEST_F(ReceiverPerTest, PerFallsFromAllToNoneAcrossTheSensitivity) {
+  // The sweep's port goes to the extension API only: the handle's ports stay.
+  hndl->generatorSettings.vsg[0].port = 3;
+  hndl->receiverSettings.vsa[0].port = 2;
   ASSERT_EQ(ZR6050EXT_RxPer(0, 2412.0, -90.0, -70.0, 1.0, 300, 2, -10.0, 0.0), 0) << LastErr();
   const std::vector<double> levels = Filed("powerLeveldBm");
   const std::vector<double> per = Filed("perPercent");
@@ -103,6 +106,8 @@ TEST_F(ReceiverPerTest, PerFallsFromAllToNoneAcrossTheSensitivity) {
   EXPECT_EQ(applied.appliedRx.rfFreqHz, 2412e6);
   EXPECT_EQ(applied.appliedTx.rfFreqHz, 2412e6);
   EXPECT_EQ(applied.appliedRx.captureSetupFlag, 1);
+  EXPECT_EQ(applied.appliedTx.vsg[0].port, 3);
+  EXPECT_EQ(applied.appliedRx.vsa[0].port, 2);
 }
 
 TEST_F(ReceiverPerTest, AGeneratorThatDoesNotReachTheDutLosesEverything) {
