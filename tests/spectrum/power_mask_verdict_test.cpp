@@ -105,6 +105,12 @@ TEST_F(PowerMaskVerify, FilesOnlyTheSegmentsEachSideReached) {
        MASK_11AG,
        {"LO_A", "LO_B", "LO_C", "UP_A", "UP_B", "UP_C", "UP_D"}},
       {"everything in the channel", Spectrum(-8.5, 8.5), MASK_11AG, {}},
+      // The upper side begins past the middle point (17.5 MHz), in segment
+      // B: its B, C and D take the first three names.
+      {"names follow the list position",
+       Spectrum(-5.0, 40.0),
+       MASK_11AG,
+       {"LO_A", "LO_B", "UP_A", "UP_B", "UP_C"}},
   };
   for (const auto& c : cases) {
     zr6050ext::ClearMeasurementStores(0);
