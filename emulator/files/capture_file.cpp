@@ -1,7 +1,9 @@
 #include "files/capture_file.h"
 
 #include <bit>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/file_position.h"
 #include "files/json_value.h"
 #include "files/tar_archive.h"
 
@@ -37,10 +40,14 @@ std::string RecordingName(const std::string& fileName) {
   return base.empty() ? "capture" : base;
 }
 
+// The shortest text that reads back as the same double, with '.' whatever
+// the host's locale. JSON has no infinity or NaN: those are stored as null,
+// which loads as "not given".
 std::string Number(double value) {
+  if (!std::isfinite(value)) return "null";
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  return buffer;
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : "null";
 }
 
 std::string Metadata(const zrapiCapture& c) {
@@ -111,7 +118,7 @@ const TarMember* FindMember(const std::vector<TarMember>& members, const char* s
 }
 
 bool ReadAt(std::FILE* file, std::uint64_t offset, void* to, std::size_t size) {
-  return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(to, 1, size, file) == size;
+  return SeekFile(file, offset) && std::fread(to, 1, size, file) == size;
 }
 
 const JsonValue* NumberMember(const JsonValue& object, const char* name) {
@@ -146,10 +153,8 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
   if (fileName == nullptr || fileName[0] == '\0') return Refuse(error, kCaptureFileCannotOpen, fileName, "no file name");
   File file(std::fopen(fileName, "rb"));
   if (!file) return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be opened (missing or unreadable)");
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be read");
-  const long end = std::ftell(file.get());
-  if (end < 0) return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be read");
-  const auto fileSize = static_cast<std::uint64_t>(end);
+  std::uint64_t fileSize = 0;
+  if (!FileSize(file.get(), fileSize)) return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be read");
 
   std::vector<TarMember> members;
   std::string reason;
@@ -211,7 +216,7 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
   auto* re = static_cast<double*>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(double)));
   auto* im = static_cast<double*>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(double)));
   std::vector<unsigned char> chunk(kChunkSamples * sampleBytes);
-  bool read = re != nullptr && im != nullptr && std::fseek(file.get(), static_cast<long>(dataMember->offset), SEEK_SET) == 0;
+  bool read = re != nullptr && im != nullptr && SeekFile(file.get(), dataMember->offset);
   for (std::size_t first = 0; read && first < n; first += kChunkSamples) {
     const std::size_t m = std::min(kChunkSamples, n - first);
     read = std::fread(chunk.data(), 1, m * sampleBytes, file.get()) == m * sampleBytes;

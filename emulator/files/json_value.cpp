@@ -1,6 +1,7 @@
 #include "files/json_value.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <system_error>
 
 namespace emu {
 namespace {
@@ -82,8 +83,16 @@ class Parser {
       if (position_ < text_.size() && (text_[position_] == '+' || text_[position_] == '-')) ++position_;
       if (!digits()) return Fail("expected an exponent");
     }
+    // from_chars reads the same text whatever locale the host program set
+    // (strtod would stop at the '.' under a decimal-comma locale) and tells
+    // a number too large for a double, which strtod turns into infinity.
     value.kind = JsonValue::Kind::Number;
-    value.number = std::strtod(text_.substr(start, position_ - start).c_str(), nullptr);
+    const auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + position_, value.number);
+    if (ec == std::errc::result_out_of_range) {
+      position_ = start;
+      return Fail("number out of range");
+    }
+    if (ec != std::errc() || end != text_.data() + position_) return Fail("expected a value");
     return true;
   }
 
@@ -108,14 +117,20 @@ class Parser {
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'u': {
-          if (position_ + 4 > text_.size()) return Fail("short \\u escape");
-          char* end = nullptr;
-          const std::string hex = text_.substr(position_, 4);
-          const long code = std::strtol(hex.c_str(), &end, 16);
-          if (end != hex.c_str() + 4) return Fail("bad \\u escape");
-          position_ += 4;
-          // Names and texts of capture metadata are ASCII; others are kept as '?'.
-          out += code < 0x80 ? static_cast<char>(code) : '?';
+          unsigned code = 0;
+          if (!Hex4(code)) return false;
+          // Characters outside the Basic Multilingual Plane arrive as a
+          // UTF-16 pair: a high surrogate escape, then a low one.
+          if (code >= 0xDC00 && code <= 0xDFFF) return Fail("\\u escape of a lone low surrogate");
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low = 0;
+            if (text_.compare(position_, 2, "\\u") != 0) return Fail("high surrogate without its low surrogate");
+            position_ += 2;
+            if (!Hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return Fail("high surrogate without its low surrogate");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          }
+          AppendUtf8(code, out);
           break;
         }
         default:
@@ -123,6 +138,46 @@ class Parser {
       }
     }
     return Fail("unterminated string");
+  }
+
+  // Exactly four hexadecimal digits after the backslash-u (no sign, no space).
+  bool Hex4(unsigned& code) {
+    code = 0;
+    for (int k = 0; k < 4; ++k, ++position_) {
+      if (position_ >= text_.size()) return Fail("short \\u escape");
+      const char c = text_[position_];
+      unsigned digit = 0;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        return Fail("bad \\u escape (four hexadecimal digits expected)");
+      }
+      code = code * 16 + digit;
+    }
+    return true;
+  }
+
+  static void AppendUtf8(unsigned code, std::string& out) {
+    const auto byte = [&out](unsigned b) { out += static_cast<char>(b); };
+    if (code < 0x80) {
+      byte(code);
+    } else if (code < 0x800) {
+      byte(0xC0 | (code >> 6));
+      byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      byte(0xE0 | (code >> 12));
+      byte(0x80 | ((code >> 6) & 0x3F));
+      byte(0x80 | (code & 0x3F));
+    } else {
+      byte(0xF0 | (code >> 18));
+      byte(0x80 | ((code >> 12) & 0x3F));
+      byte(0x80 | ((code >> 6) & 0x3F));
+      byte(0x80 | (code & 0x3F));
+    }
   }
 
   bool Array(JsonValue& value, int depth) {

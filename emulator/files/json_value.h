@@ -1,4 +1,6 @@
-// A small JSON (RFC 8259) reader for the metadata of capture files.
+// A small JSON (RFC 8259) reader for the metadata of capture files. Strings
+// come out as UTF-8; \u escapes take exactly four hexadecimal digits, and a
+// surrogate escape must be one half of a proper high/low pair.
 #ifndef ZREMU_FILES_JSON_VALUE_H
 #define ZREMU_FILES_JSON_VALUE_H
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "files/file_position.h"
+
 namespace emu {
 namespace {
 
@@ -85,7 +87,7 @@ TarProblem ReadTarMembers(std::FILE* file, std::uint64_t fileSize, std::vector<T
       error = "the archive ends inside a member header (truncated)";
       return TarProblem::Truncated;
     }
-    if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0 ||
+    if (!SeekFile(file, position) ||
         std::fread(header, 1, kTarBlock, file) != kTarBlock) {
       error = "the archive cannot be read";
       return TarProblem::Truncated;

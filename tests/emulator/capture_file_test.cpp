@@ -1,17 +1,21 @@
 // Capture files of the virtual tester (SigMF archives): a round trip, a
-// reading by an independent reader (Python's tarfile, json and struct), and
-// the refusal of files that are missing, truncated or malformed.
+// reading by an independent reader (Python's tarfile, json and struct), a
+// recording stored beyond 4 GB, and the refusal of files that are missing,
+// truncated or malformed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/zremu_control.h"
 #include "files/capture_file.h"
+#include "files/file_position.h"
 #include "files/tar_archive.h"
 #include "support/test_data.h"
 #include "zrapi.h"
@@ -161,6 +165,9 @@ TEST(CaptureFileTest, BadFilesAreRefusedWithCodeAndReason) {
        emu::kCaptureFileMalformed, "metadata"},
       {"unknown sample type", Archive({{"a.sigmf-meta", Meta("ri16_le", 2)}, {"a.sigmf-data", samples}}),
        emu::kCaptureFileMalformed, "ri16_le"},
+      {"number beyond the double range",
+       Archive({{"a.sigmf-meta", Meta("cf64_le", 2, ", \"zr6050:freq_side1_hz\": 1e999")}, {"a.sigmf-data", samples}}),
+       emu::kCaptureFileMalformed, "number out of range"},
       {"capture type out of range",
        Archive({{"a.sigmf-meta", Meta("cf64_le", 2, ", \"zr6050:capture_type\": 1e300")}, {"a.sigmf-data", samples}}),
        emu::kCaptureFileMalformed, "capture_type"},
@@ -179,6 +186,56 @@ TEST(CaptureFileTest, BadFilesAreRefusedWithCodeAndReason) {
   std::string error;
   EXPECT_EQ(Load("two.sig", loaded, error), 0) << error << " (the well-formed counterpart)";
   EXPECT_EQ(loaded.numSamples, 2);
+}
+
+// JSON has no infinity or NaN: such a frequency is stored as null so the
+// file stays readable everywhere, and loads as not given (0).
+TEST(CaptureFileTest, NonFiniteFrequenciesAreStoredAsNull) {
+  zrapiCapture saved;
+  FillCapture(saved, 10, true);
+  saved.freqSide1Hz = std::numeric_limits<double>::quiet_NaN();
+  saved.freqSide2Hz = -std::numeric_limits<double>::infinity();
+  ASSERT_EQ(saved.Save("non_finite.sig"), 0);
+  EXPECT_NE(ReadTextFile("non_finite.sig").find("\"zr6050:freq_side1_hz\": null,"), std::string::npos);
+  zrapiCapture loaded;
+  std::string error;
+  ASSERT_EQ(Load("non_finite.sig", loaded, error), 0) << error;
+  EXPECT_EQ(loaded.freqSide1Hz, 0.0);
+  EXPECT_EQ(loaded.freqSide2Hz, 0.0);
+  EXPECT_EQ(loaded.freqCenterHz, 5190e6);
+  EXPECT_EQ(loaded.numSamples, 10);
+}
+
+// A recording stored behind a 4.5 GB member. The big member is never
+// written, only skipped over, so the file system keeps it as a hole and the
+// test costs no disk space. Reaching the recording needs 64-bit positions:
+// with a 32-bit long (Windows) a seek past 2 GB fails, and 32-bit arithmetic
+// anywhere would land on the wrong bytes.
+TEST(CaptureFileTest, ReadsARecordingStoredBeyondFourGigabytes) {
+  constexpr std::uint64_t kHole = 4608ull << 20;  // whole 512-byte blocks
+  zrapiCapture saved;
+  FillCapture(saved, 300, true);
+  ASSERT_EQ(saved.Save("behind_hole_part.sig"), 0);
+  const std::string recording = ReadTextFile("behind_hole_part.sig");
+  std::FILE* file = std::fopen("behind_hole.sig", "wb");
+  ASSERT_NE(file, nullptr);
+  const bool written = emu::WriteTarHeader(file, "hole.bin", kHole, '0') &&
+                       emu::SeekFile(file, emu::kTarBlock + kHole) &&
+                       std::fwrite(recording.data(), 1, recording.size(), file) == recording.size();
+  ASSERT_EQ(std::fclose(file), 0);
+  ASSERT_TRUE(written);
+
+  zrapiCapture loaded;
+  std::string error;
+  const int rc = Load("behind_hole.sig", loaded, error);
+  std::remove("behind_hole.sig");
+  ASSERT_EQ(rc, 0) << error;
+  ASSERT_EQ(loaded.numSamples, 300);
+  for (int n = 0; n < 300; ++n) {
+    ASSERT_EQ(loaded.realSamples[n], saved.realSamples[n]) << n;
+    ASSERT_EQ(loaded.imagSamples[n], saved.imagSamples[n]) << n;
+  }
+  EXPECT_EQ(loaded.freqCenterHz, 5190e6);
 }
 
 TEST(CaptureFileTest, HandleReportsFileProblemsInItsErrorText) {

@@ -4,7 +4,10 @@
 // are refused with the file and line named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "bad.txt:3: segment register 0x7E00 set twice (first on line 1)"},
         RefuseCase{"layouts mixed", kReg0 + "L1_VSG_REG_SET:0=0x11,0x00010000\n", 1000,
                    "bad.txt:2: L1_VSG_REG_SET and L1_VSG_REG_PRS_MLT_SET registers mixed"}));
+
+// Generator files cut at every length and with bytes flipped at seeded
+// random places: the parser either accepts a file whose segments all lie
+// inside the waveform, or refuses it naming a line the file has, leaving
+// the caller's contents untouched.
+TEST(MarkerFile, DamagedFilesAreAcceptedSoundlyOrRefusedWithTheLine) {
+  const struct {
+    const char* file;
+    std::int64_t waveformSamples;
+  } originals[] = {{"layout1_overlap.txt", 31200}, {"layout0_two_blocks.txt", 66032}};
+  const auto check = [](const std::string& text, std::int64_t waveformSamples) {
+    MarkerFileContents contents;
+    contents.segments.push_back({9, 0, 1, 0, 0});
+    std::string error;
+    if (ParseMarkerText(text, "bad.txt", waveformSamples, contents, error) != 0) {
+      const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+      long line = 0;
+      EXPECT_EQ(std::sscanf(error.c_str(), "bad.txt:%ld: ", &line), 1) << error;
+      EXPECT_TRUE(line >= 1 && line <= lines) << error;
+      EXPECT_EQ(contents.segments.size(), 1u) << error;
+      return;
+    }
+    for (const auto& s : contents.segments) {
+      EXPECT_TRUE(s.start >= 0 && s.length > 0 && s.start + s.length <= waveformSamples)
+          << s.index << ": " << s.start << " + " << s.length;
+    }
+    for (const auto& m : contents.markers) EXPECT_GE(m.length, 0);
+  };
+  std::mt19937 random(20261213);
+  for (const auto& original : originals) {
+    SCOPED_TRACE(original.file);
+    const std::string text = ReadTestData(std::string("waveform/") + original.file);
+    ASSERT_FALSE(text.empty());
+    for (std::size_t length = 0; length <= text.size() && !HasFailure(); ++length) {
+      check(text.substr(0, length), original.waveformSamples);
+    }
+    for (int trial = 0; trial < 1000 && !HasFailure(); ++trial) {
+      std::string bytes = text;
+      for (int k = 0; k < 2; ++k) bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
+      check(bytes, original.waveformSamples);
+      if (HasFailure()) ADD_FAILURE() << "damaged file:\n" << bytes;
+    }
+  }
+}
 
 TEST(MarkerFile, MissingFileIsNamed) {
   MarkerFileContents contents;
