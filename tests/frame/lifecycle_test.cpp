@@ -5,8 +5,10 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ZRapiExt.h"
+#include "analysis/measurement_store.h"
 #include "control/zremu_control.h"
 #include "frame/library_context.h"
 #include "support/tester_fixture.h"
@@ -53,12 +55,61 @@ TEST_F(LifecycleTest, InitStartsEverythingOnTheHandle) {
   EXPECT_NE(f.timerId, -1);
   EXPECT_NE(f.loggerId, -1);
   EXPECT_EQ(f.averagingKinds.size(), 15u);
-  ASSERT_NE(ZREMU_JournalLast("ZREXT_DBG_KeepVsaVsgInSequenceMode"), nullptr);
-  EXPECT_STREQ(ZREMU_JournalLast("ZREXT_DBG_KeepVsaVsgInSequenceMode"), "keep=1");
-  ASSERT_NE(ZREMU_JournalLast("ZREXT_MpsInitialize"), nullptr);
-  EXPECT_STREQ(ZREMU_JournalLast("ZREXT_MpsInitialize"), "modelSize=16");
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
 }
+
+// Every call the library makes into the closed libraries, in order, as
+// "operation(arguments)".
+std::vector<std::string> JournalCalls() {
+  std::vector<std::string> calls;
+  for (int i = 0; i < ZREMU_JournalSize(); ++i) {
+    calls.push_back(std::string(ZREMU_JournalOperation(i)) + "(" + ZREMU_JournalArguments(i) + ")");
+  }
+  return calls;
+}
+
+struct CallOrderCase {
+  const char* name;
+  int initsBefore;  // successful ZR6050EXT_Init calls before the journal is cleared
+  int (*call)(zrapiHndl*);
+  std::vector<std::string> expected;
+};
+
+void PrintTo(const CallOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class CallOrderTest : public LifecycleTest, public ::testing::WithParamInterface<CallOrderCase> {};
+
+// The start clears the sequence cache before the extension API starts, the
+// generator adopts the handle without a call, and the timer and logger are
+// made once per process; the stop clears the cache before the release.
+TEST_P(CallOrderTest, CallsTheClosedLibrariesInOrder) {
+  const CallOrderCase& c = GetParam();
+  for (int i = 0; i < c.initsBefore; ++i) ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
+  ZREMU_ClearJournal();
+
+  EXPECT_EQ(c.call(hndl), 0) << ZR6050EXT_GetLastErr();
+  EXPECT_EQ(JournalCalls(), c.expected);
+}
+
+int InitOn(zrapiHndl* h) { return ZR6050EXT_Init(h); }
+int TerminateAny(zrapiHndl*) { return ZR6050EXT_Terminate(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CallOrderTest,
+    ::testing::Values(
+        CallOrderCase{"FirstInit", 0, InitOn,
+                      {"ZREXT_MpsSeqCacheClear()", "ZREXT_Init(hndl=set)",
+                       "ZREXT_MpsInitialize(modelSize=16)",
+                       "TIMER_CreateTimer(name=ZR6050EXT; options=0)",
+                       "TIMER_StartTimer(timerId=1; label=ZR6050EXT)",
+                       "LOGGER_CreateLogger(name=ZR6050EXT; options=0)",
+                       "ZREXT_DBG_KeepVsaVsgInSequenceMode(keep=1)"}},
+        CallOrderCase{"SecondInit", 1, InitOn,
+                      {"ZREXT_MpsSeqCacheClear()", "ZREXT_Init(hndl=set)",
+                       "ZREXT_MpsInitialize(modelSize=16)",
+                       "ZREXT_DBG_KeepVsaVsgInSequenceMode(keep=1)"}},
+        CallOrderCase{"Terminate", 1, TerminateAny,
+                      {"ZREXT_MpsSeqCacheClear()", "ZREXT_Terminate()"}}));
 
 struct InitFailureCase {
   const char* operation;
@@ -184,6 +235,33 @@ TEST_F(LifecycleTest, StartAgainAfterTerminate) {
   EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(2.0), 1);
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
   EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(2.0), 0) << ZR6050EXT_GetLastErr();
+}
+
+// Stopping and starting again keeps what earlier calls declared, captured and
+// measured: only the caller's next capture or New empties it.
+TEST_F(LifecycleTest, RestartKeepsEveryStore) {
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  auto& ctx = Context();
+  zr6050ext::FileScalar("rmsPower", -12.5);
+  g_captureCnt = 4;
+  ctx.capture.multiCaptureDataRate = 9;
+  ctx.multiAnalysis.table.push_back({MASK_20M, 300, 2});
+  ctx.multiAnalysis.captureOffsets = {0, 24240};
+  ctx.spectrum.userUpper20 = {{0.0, 0.0}, {9.0, 0.0}, {11.0, -20.0}, {20.0, -28.0}, {30.0, -40.0}};
+  ctx.waveformList.waveformFiles.push_back("a.mod");
+
+  ASSERT_EQ(ZR6050EXT_Terminate(), 0);
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
+
+  int sets = 0;
+  EXPECT_EQ(ZR6050EXT_GetNumberOfResultSet("rmsPower", &sets), 0) << ZR6050EXT_GetLastErr();
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(g_captureCnt, 4);
+  EXPECT_EQ(ctx.capture.multiCaptureDataRate, 9);
+  EXPECT_EQ(ctx.multiAnalysis.table.size(), 1u);
+  EXPECT_EQ(ctx.multiAnalysis.captureOffsets.size(), 2u);
+  EXPECT_EQ(ctx.spectrum.userUpper20.size(), 5u);
+  EXPECT_EQ(ctx.waveformList.waveformFiles.size(), 1u);
 }
 
 // Exports that drive the instrument refuse to run on an unbound or released
