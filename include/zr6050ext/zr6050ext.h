@@ -24,6 +24,9 @@
  *   connected handle first\n".
  * - ZR6050EXT_GetVersion refuses a bufferSize below 1 with code 12; a buffer
  *   too small for the whole text gets the text truncated, always terminated.
+ * - A failure the library cannot name (memory that cannot be had, anything a
+ *   closed library throws) returns 1 with "Error: Out of memory\n" or
+ *   "Error: Unexpected failure\n", never the 0 of a call that succeeded.
  */
 #ifndef ZR6050EXT_H
 #define ZR6050EXT_H
