@@ -14,9 +14,18 @@ namespace {
 
 using zr6050ext::Context;
 
+// The generator keeps its own codes: the failure of an earlier library call
+// stays readable across MSWF_Init, whatever MSWF_Init returns.
 class GeneratorHandleTest : public ::testing::Test {
  protected:
-  void SetUp() override { ZREMU_Reset(); }
+  void SetUp() override {
+    ZREMU_Reset();
+    ASSERT_EQ(ZR6050EXT_GetVersion(nullptr, 8), 1);
+  }
+  static void ExpectEarlierFailureKept() {
+    EXPECT_EQ(Context().frame.lastErrorCode, 1);
+    EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
+  }
 };
 
 TEST_F(GeneratorHandleTest, AdoptsAGivenHandleWithoutCallingTheInstrument) {
@@ -27,7 +36,7 @@ TEST_F(GeneratorHandleTest, AdoptsAGivenHandleWithoutCallingTheInstrument) {
   EXPECT_EQ(MSWF_Init(hndl), 0);
   EXPECT_EQ(Context().generator.handle, hndl);
   EXPECT_EQ(ZREMU_JournalSize(), 0);
-  EXPECT_EQ(Context().frame.lastErrorCode, 0);
+  ExpectEarlierFailureKept();
   ZREMU_DestroyHandle(hndl);
 }
 
@@ -42,14 +51,14 @@ TEST_F(GeneratorHandleTest, NullHandleStartsTheApiOnAHandleOfItsOwn) {
   ASSERT_NE(ZREMU_JournalLast("SetApiMode"), nullptr);
   EXPECT_STREQ(ZREMU_JournalLast("SetApiMode"), "access=ZR6050");
   EXPECT_EQ(own->emu->apiMode, "ZR6050");
-  EXPECT_EQ(Context().frame.lastErrorCode, 0);
+  ExpectEarlierFailureKept();
 }
 
 TEST_F(GeneratorHandleTest, ReturnsTheApiStartResultAndStillMakesTheHandle) {
   ZREMU_InjectFault("zrapiInit", 7, "driver not loaded", 0);
   EXPECT_EQ(MSWF_Init(nullptr), 7);
   EXPECT_NE(Context().generator.handle, nullptr);
-  EXPECT_EQ(Context().frame.lastErrorCode, 0);
+  ExpectEarlierFailureKept();
 }
 
 // A second start replaces the generator handle; the earlier one stays usable

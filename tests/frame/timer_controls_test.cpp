@@ -2,6 +2,7 @@
 // leave of the last error.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -60,6 +61,10 @@ TEST_F(TimerControlsTest, ReportThenClearHistory) {
   const std::string report = testing::internal::GetCapturedStdout();
 
   EXPECT_NE(report.find("ZR6050EXT"), std::string::npos) << report;
+  // The report is framed by the time of the first start and this stop.
+  char frame[96];
+  std::snprintf(frame, sizeof frame, "%.6f s to %.6f s", f.timerStartTime, f.timerStopTime);
+  EXPECT_NE(report.find(frame), std::string::npos) << frame << "\n" << report;
   EXPECT_GT(f.timerDuration, 0.0);
   EXPECT_NEAR(f.timerStopTime - f.timerStartTime, f.timerDuration, 1e-9);
   ASSERT_EQ(emu::TimerDurations(f.timerId, "ZR6050EXT").size(), 1u);
