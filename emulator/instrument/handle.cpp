@@ -204,13 +204,12 @@ int zrapiHndl::Analyze(zrapiCapture* capture) {
 }
 
 int zrapiHndl::Analyze() {
-  if (capturedData == nullptr) {
-    delete currentResult;
-    currentResult = nullptr;
-    emu::Journal("Analyze", "");
-    return emu::HandleFail(*this, 9, "Analyze: there is no captured data");
-  }
-  return Analyze(capturedData);
+  if (capturedData != nullptr) return Analyze(capturedData);
+  delete currentResult;
+  currentResult = nullptr;
+  // Still a call of Analyze: journalled, and an armed fault answers it.
+  if (int rc = emu::HandleEnter(*this, "Analyze", "")) return rc;
+  return emu::HandleFail(*this, 9, "Analyze: there is no captured data");
 }
 
 int zrapiHndl::LoadSignalFile(const char* fileName) {

@@ -36,6 +36,16 @@ TEST_F(ControlTest, OneShotFaultHitsOnlyTheNextCall) {
   EXPECT_STREQ(hndl->errorText, "");
 }
 
+// A call that would fail on its own still answers with the armed fault and
+// consumes it.
+TEST_F(ControlTest, ArmedFaultAnswersAnAnalyzeWithoutCapture) {
+  ZREMU_InjectFault("Analyze", 21, "analyser busy", 0);
+  EXPECT_EQ(hndl->Analyze(), 21);
+  EXPECT_STREQ(hndl->errorText, "analyser busy");
+  EXPECT_EQ(hndl->Analyze(), 9);
+  EXPECT_EQ(ZREMU_JournalCount("Analyze"), 2);
+}
+
 TEST_F(ControlTest, EveryCallFaultStaysUntilCleared) {
   ZREMU_InjectFault("ZREXT_GetVersion", 9, "version store corrupt", 1);
   char text[64];
