@@ -264,20 +264,97 @@ TEST_F(LifecycleTest, RestartKeepsEveryStore) {
   EXPECT_EQ(ctx.waveformList.waveformFiles.size(), 1u);
 }
 
-// Exports that drive the instrument refuse to run on an unbound or released
-// library instead of using a null handle.
-TEST_F(LifecycleTest, InstrumentExportsNeedAStartedLibrary) {
-  const std::string expected =
-      "Error: The library is not initialised. Call ZR6050EXT_Init with a connected handle first\n";
-  EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(1.0), 1);
-  EXPECT_EQ(ZR6050EXT_GetLastErr(), expected);
+struct InstrumentExport {
+  const char* name;
+  int (*call)();
+};
+
+void PrintTo(const InstrumentExport& c, std::ostream* os) { *os << c.name; }
+
+int GetSpecificCaptureOfPacket0() {
+  zrapiCapture packet;
+  ZR6050EXT_FLAG isHT40 = 0;
+  const int rc = ZR6050EXT_GetSpecificCapture(0, &packet, &isHT40);
+  if (isHT40 == 0) packet.realSamples = packet.imagSamples = nullptr;  // borrowed, if anything
+  return rc;
+}
+
+int GetRxPerResultsOf4() {
+  double level[4], ackMax[4], ackMin[4], per[4];
+  int count = 0;
+  return ZR6050EXT_GetRxPerResults(level, ackMax, ackMin, per, 4, &count);
+}
+
+class InstrumentExportTest : public LifecycleTest,
+                             public ::testing::WithParamInterface<InstrumentExport> {
+ protected:
+  void ExpectRefusedWithoutACall(const char* when) {
+    ZREMU_ClearJournal();
+    EXPECT_EQ(GetParam().call(), 1) << when;
+    EXPECT_STREQ(ZR6050EXT_GetLastErr(),
+                 "Error: The library is not initialised. Call ZR6050EXT_Init with a connected "
+                 "handle first\n")
+        << when;
+    EXPECT_EQ(ZREMU_JournalSize(), 0) << when << ": first call " << ZREMU_JournalOperation(0);
+  }
+};
+
+// Exports that drive the instrument refuse to run on a library that was never
+// started, whose start failed or that was stopped, and touch the tester not
+// at all, instead of using a handle the extension API no longer serves.
+TEST_P(InstrumentExportTest, RefusedUnlessStarted) {
+  ExpectRefusedWithoutACall("never started");
 
   ZREMU_SetTesterType(3);
-  EXPECT_EQ(ZR6050EXT_Init(hndl), 15);
-  EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(1.0), 1);
-  EXPECT_EQ(ZR6050EXT_GetLastErr(), expected);
-  EXPECT_EQ(ZREMU_JournalCount("SetTxRx"), 0);
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 15);
+  ExpectRefusedWithoutACall("start refused");
+
+  ZREMU_SetTesterType(1);
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
+  ASSERT_EQ(ZR6050EXT_Terminate(), 0);
+  ExpectRefusedWithoutACall("after Terminate");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, InstrumentExportTest,
+    ::testing::Values(
+        InstrumentExport{"SetCaptureTimeOut", [] { return ZR6050EXT_SetCaptureTimeOut(1.0); }},
+        InstrumentExport{"InitiateMultiCapture",
+                         [] { return ZR6050EXT_InitiateMultiCapture(4, 2412, -10, 300, 1, 2, 2, -25); }},
+        InstrumentExport{"InitiateMultiCaptureHT40",
+                         [] { return ZR6050EXT_InitiateMultiCaptureHT40(20, 5190, -10, 300, 1, 2, 2, -25); }},
+        InstrumentExport{"InitiateMultiCaptureWType",
+                         [] { return ZR6050EXT_InitiateMultiCaptureWType(4, 2412, -10, 300, 1, 2, 2, -25, 0); }},
+        InstrumentExport{"FinishMultiCapture", [] { return ZR6050EXT_FinishMultiCapture(); }},
+        InstrumentExport{"GetSpecificCapture", GetSpecificCaptureOfPacket0},
+        InstrumentExport{"SaveCapture", [] { return ZR6050EXT_SaveCapture("refused", 0); }},
+        InstrumentExport{"RxPer", [] { return ZR6050EXT_RxPer(0, 2412, -60, -70, 1, 100, 3, -10, 0); }},
+        InstrumentExport{"GetRxPerResults", GetRxPerResultsOf4},
+        InstrumentExport{"LoadMultiSegmentWaveFile",
+                         [] { return ZR6050EXT_LoadMultiSegmentWaveFile("a.mod", "a.txt"); }},
+        InstrumentExport{"VsgSingleSegmentPlay",
+                         [] { return ZR6050EXT_VsgSingleSegmentPlay(0, 1, 2412, -50, 3); }},
+        InstrumentExport{"VsgSingleSegmentStop", [] { return ZR6050EXT_VsgSingleSegmentStop(); }},
+        InstrumentExport{"VsgPlayBluetoothDirtyPacket",
+                         [] { return ZR6050EXT_VsgPlayBluetoothDirtyPacket(2402, -50, 3, nullptr); }},
+        InstrumentExport{"Analyze80211ag", [] { return ZR6050EXT_Analyze80211ag(2, 1, 2, 2, 1); }},
+        InstrumentExport{"Analyze80211b", [] { return ZR6050EXT_Analyze80211b(1, 1, 1); }},
+        InstrumentExport{"Analyze80211nSISO", [] { return ZR6050EXT_Analyze80211nSISO(1, 1, 0, 1, 0, 2); }},
+        InstrumentExport{"Analyze80211nComposite",
+                         [] { return ZR6050EXT_Analyze80211nComposite(1, 1, 0, 1, 0, 2); }},
+        InstrumentExport{"AnalyzeFFT", [] { return ZR6050EXT_AnalyzeFFT(100e3, 0, 0); }},
+        InstrumentExport{"AnalyzeMaskMeasurement", [] { return ZR6050EXT_AnalyzeMaskMeasurement(1, 0.99); }},
+        InstrumentExport{"AnalyzePower", [] { return ZR6050EXT_AnalyzePower(); }},
+        InstrumentExport{"AnalyzePowerLts", [] { return ZR6050EXT_AnalyzePowerLts(); }},
+        InstrumentExport{"AnalyzePowerRamp80211b", [] { return ZR6050EXT_AnalyzePowerRamp80211b(); }},
+        InstrumentExport{"AnalyzeBluetooth", [] { return ZR6050EXT_AnalyzeBluetooth(0, 0); }},
+        InstrumentExport{"AnalyzeSpectralMeasurement", [] { return ZR6050EXT_AnalyzeSpectralMeasurement(10); }},
+        InstrumentExport{"NewMultiAnalysisCapture",
+                         [] { return ZR6050EXT_NewMultiAnalysisCapture(4, 2412, -10, 1, 2, -25); }},
+        InstrumentExport{"InitiateMultiAnalysisCapture", [] { return ZR6050EXT_InitiateMultiAnalysisCapture(); }},
+        InstrumentExport{"FinishMultiAnalysisCapture", [] { return ZR6050EXT_FinishMultiAnalysisCapture(); }},
+        InstrumentExport{"InnerFinishMultiAnalysisCapture", [] { return _ZR6050EXT_FinishMultiAnalysisCapture(); }},
+        InstrumentExport{"FinalizeMultiSegmentWaveform", [] { return ZR6050EXT_FinalizeMultiSegmentWaveform(); }}));
 
 // ---- Last-error text ----
 
