@@ -121,6 +121,10 @@ bool ReadAt(std::FILE* file, std::uint64_t offset, void* to, std::size_t size) {
   return SeekFile(file, offset) && std::fread(to, 1, size, file) == size;
 }
 
+// A read that came up short: the file ended early (truncated), or the
+// system could not read it.
+int ReadFailure(std::FILE* file) { return std::ferror(file) != 0 ? kCaptureFileCannotOpen : kCaptureFileTruncated; }
+
 const JsonValue* NumberMember(const JsonValue& object, const char* name) {
   const JsonValue* value = object.Find(name);
   return value != nullptr && value->kind == JsonValue::Kind::Number ? value : nullptr;
@@ -163,6 +167,8 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
       return Refuse(error, kCaptureFileTruncated, fileName, reason);
     case TarProblem::Malformed:
       return Refuse(error, kCaptureFileMalformed, fileName, reason);
+    case TarProblem::Unreadable:
+      return Refuse(error, kCaptureFileCannotOpen, fileName, reason);
     case TarProblem::None:
       break;
   }
@@ -174,7 +180,7 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
   if (metaMember->size > kMaxMetaBytes) return Refuse(error, kCaptureFileMalformed, fileName, "metadata too large");
   std::string metaText(static_cast<std::size_t>(metaMember->size), '\0');
   if (!ReadAt(file.get(), metaMember->offset, metaText.data(), metaText.size())) {
-    return Refuse(error, kCaptureFileTruncated, fileName, "the metadata cannot be read");
+    return Refuse(error, ReadFailure(file.get()), fileName, "the metadata cannot be read");
   }
   JsonValue meta;
   if (!ParseJson(metaText, meta, reason)) return Refuse(error, kCaptureFileMalformed, fileName, "metadata: " + reason);
@@ -226,9 +232,11 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
     }
   }
   if (!read) {
+    const bool noMemory = re == nullptr || im == nullptr;
     std::free(re);
     std::free(im);
-    return Refuse(error, kCaptureFileTruncated, fileName, "the samples cannot be read");
+    if (noMemory) return Refuse(error, kCaptureFileCannotOpen, fileName, "no memory for the samples");
+    return Refuse(error, ReadFailure(file.get()), fileName, "the samples cannot be read");
   }
   capture.ReleaseSamples();
   capture.realSamples = re;

@@ -89,8 +89,8 @@ TarProblem ReadTarMembers(std::FILE* file, std::uint64_t fileSize, std::vector<T
     }
     if (!SeekFile(file, position) ||
         std::fread(header, 1, kTarBlock, file) != kTarBlock) {
-      error = "the archive cannot be read";
-      return TarProblem::Truncated;
+      error = "cannot be read";
+      return TarProblem::Unreadable;
     }
     bool zero = true;
     for (unsigned char byte : header) zero = zero && byte == 0;

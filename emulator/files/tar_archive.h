@@ -27,7 +27,10 @@ struct TarMember {
   std::uint64_t size = 0;
 };
 
-enum class TarProblem { None, Truncated, Malformed };
+// Unreadable: the file could not be read where it should have been (a read
+// error, or a name that opens as a folder), which says nothing about its
+// contents.
+enum class TarProblem { None, Truncated, Malformed, Unreadable };
 
 // Lists the members of an archive of fileSize bytes, checking every header
 // and that every member's data lies inside the file.

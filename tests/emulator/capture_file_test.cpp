@@ -241,9 +241,14 @@ TEST(CaptureFileTest, ReadsARecordingStoredBeyondFourGigabytes) {
 TEST(CaptureFileTest, HandleReportsFileProblemsInItsErrorText) {
   ZREMU_Reset();
   zrapiHndl* hndl = ZREMU_CreateHandle();
-  EXPECT_EQ(hndl->LoadSignalFile("no_such_file.sig"), emu::kCaptureFileCannotOpen);
-  EXPECT_NE(std::string(hndl->errorText).find("no_such_file.sig"), std::string::npos) << hndl->errorText;
-  EXPECT_EQ(hndl->capturedData, nullptr) << "a failed load leaves the record as it was";
+  // A folder opens as a file on some systems and only fails when read: it
+  // is unreadable, not a truncated capture.
+  for (const char* name : {"no_such_file.sig", "."}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(hndl->LoadSignalFile(name), emu::kCaptureFileCannotOpen);
+    EXPECT_NE(std::string(hndl->errorText).find(std::string("'") + name + "'"), std::string::npos) << hndl->errorText;
+    EXPECT_EQ(hndl->capturedData, nullptr) << "a failed load leaves the record as it was";
+  }
   zrapiCapture capture;
   FillCapture(capture, 10, true);
   EXPECT_EQ(capture.Save("no_such_folder/cap.sig"), emu::kCaptureFileCannotOpen);
