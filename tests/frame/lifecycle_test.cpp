@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,7 +55,15 @@ TEST_F(LifecycleTest, InitStartsEverythingOnTheHandle) {
   EXPECT_EQ(Context().generator.handle, hndl);
   EXPECT_NE(f.timerId, -1);
   EXPECT_NE(f.loggerId, -1);
-  EXPECT_EQ(f.averagingKinds.size(), 15u);
+  // EVM is an amplitude ratio in dB (kind 2); the rest are powers in dB (1).
+  const std::map<std::string, int, std::less<>> expectedKinds = {
+      {"evmAll", 2},           {"rmsPowerNoGap", 1},   {"rmsPower", 1},
+      {"pkPower", 1},          {"rmsMaxAvgPower", 1},  {"y", 1},
+      {"P_av_each_burst", 1},  {"P_pk_each_burst", 1}, {"P_av_all", 1},
+      {"P_peak_all", 1},       {"P_av_no_gap_all", 1}, {"P_av_all_dBm", 1},
+      {"P_peak_all_dBm", 1},   {"P_av_no_gap_all_dBm", 1},
+      {"POWER_LTS_RMS_DBM", 1}};
+  EXPECT_EQ(f.averagingKinds, expectedKinds);
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
 }
 
