@@ -126,6 +126,10 @@ ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
  *   and the caller sets both pointers to null before destroying its object.
  * - A MASK_40M packet takes packet i of each side-band capture at
  *   i x (its packet length), where the side-band capture's packet i starts.
+ *   When no side-band captures were taken (the side-band procedure failed)
+ *   it is refused with 9 and "Error: No side-band capture found for
+ *   MASK_40M. Call ZR6050EXT_FinishMultiAnalysisCapture() first\n"; the
+ *   flag then reads 1 and the arrays are the caller's, as for unequal bands.
  * - A packet that the last multi-analysis capture does not hold (an index
  *   of an older table, a table changed since the run, a record replaced or
  *   shorter than the packets need) is refused with 9 and a message naming
@@ -137,6 +141,8 @@ ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
  * - A fileName whose part before the first "." has 255 characters or more,
  *   or that is longer than 1000 characters, is refused with 12 ("Error:
  *   fileName is too long. ...") before any file is written.
+ * - An entry of a kind outside 0..6 (the table keeps it) names its files
+ *   with the stem "type%d_%d" (kind, packet), e.g. "x_type7_0.sig".
  * - The first packet that cannot be cut out stops the call with that
  *   failure (no empty file is written for it); a file that cannot be written
  *   stops it with the code of Save + 1000 and "Error: Fail to save the

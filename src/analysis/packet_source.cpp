@@ -38,14 +38,13 @@ PacketSource::PacketSource(const zrapiCapture& record, int type) : record_(recor
     }
     return;
   }
-  int lengthUs = 0;
-  Propagate(GetAnalysisCountAndLength(type, &count_, &lengthUs));
+  Propagate(GetAnalysisCountAndLength(type, &count_, &lengthUs_));
   multiAnalysis_ = true;
-  length_ = lengthUs * kSamplesPerUs - kDroppedSamplesPerPacket;
+  length_ = lengthUs_ * kSamplesPerUs - kDroppedSamplesPerPacket;
   if (type == ANALYSIS_MASK && ContainsAnalysisType(MASK_40M)) {
     const MultiAnalysisState& state = Context().multiAnalysis;
     threeBand_ = true;
-    length_ = 3 * (lengthUs * kSamplesPerUs - kDroppedSamplesPerPacket);
+    length_ *= 3;
     packet_.freqSide1Hz = state.lowerSideBandHz;
     packet_.freqCenterHz = state.settings.freqMHz * 1e6;
     packet_.freqSide2Hz = state.upperSideBandHz;
@@ -62,58 +61,33 @@ PacketSource::~PacketSource() {
 }
 
 void PacketSource::PointAt(int i) {
-  if (threeBand_) {
-    JoinBands(i);
-  } else {
-    Borrow(multiAnalysis_ ? CentreStart(i) : static_cast<long long>(i) * length_);
+  if (!multiAnalysis_) {
+    Borrow(static_cast<long long>(i) * length_);
+    return;
   }
+  const long long start = CentreStart(i);
+  if (!threeBand_) {
+    Borrow(start);
+    return;
+  }
+  JoinThreeBandPacket(record_, start, length_ / 3, i, count_, bandReal_.data(), bandImag_.data());
+  packet_.numSamples = length_;
+  packet_.realSamples = bandReal_.data();
+  packet_.imagSamples = bandImag_.data();
 }
 
 long long PacketSource::CentreStart(int i) const {
-  const std::vector<int>& offsets = Context().multiAnalysis.captureOffsets;
-  const int centreLength = threeBand_ ? length_ / 3 : length_;
-  long long start = -1;
-  if (i >= 0 && i < static_cast<int>(offsets.size())) {
-    start = static_cast<long long>(offsets[static_cast<std::size_t>(i)])
-            - static_cast<long long>(kDroppedSamplesPerPacket) * i;
-  }
-  if (centreLength < 1 || start < 0 || start + centreLength > record_.numSamples) {
+  const MultiAnalysisPacketPlace place = PlaceMultiAnalysisPacket(record_, i, lengthUs_);
+  if (place.fault != PacketPlaceFault::kNone) {
     Raise(9, "Error: Invalid data capture. Packet %d is not in the captured data\n", i);
   }
-  return start;
+  return place.start;
 }
 
 void PacketSource::Borrow(long long start) {
   packet_.numSamples = length_;
   packet_.realSamples = record_.realSamples + start;
   packet_.imagSamples = record_.imagSamples != nullptr ? record_.imagSamples + start : nullptr;
-}
-
-void PacketSource::JoinBands(int i) {
-  const MultiAnalysisState& state = Context().multiAnalysis;
-  const int lowerSamples = state.lowerSideBand ? state.lowerSideBand->numSamples : 0;
-  const int upperSamples = state.upperSideBand ? state.upperSideBand->numSamples : 0;
-  const int a = lowerSamples / count_ - kDroppedSamplesPerPacket;
-  const int b = upperSamples / count_ - kDroppedSamplesPerPacket;
-  const int c = length_ / 3;
-  if (a != b || b != c) Raise(9, "Error: HT40 capture length are not matched\n");
-  const long long centre = CentreStart(i);
-  const long long side = static_cast<long long>(a) * i;
-  CopyBand(0, record_, centre, c);
-  CopyBand(c, *state.lowerSideBand, side, a);
-  CopyBand(2 * c, *state.upperSideBand, side, b);
-  packet_.numSamples = length_;
-  packet_.realSamples = bandReal_.data();
-  packet_.imagSamples = bandImag_.data();
-}
-
-void PacketSource::CopyBand(int to, const zrapiCapture& from, long long start, int count) {
-  std::copy_n(from.realSamples + start, count, bandReal_.begin() + to);
-  if (from.imagSamples != nullptr) {
-    std::copy_n(from.imagSamples + start, count, bandImag_.begin() + to);
-  } else {
-    std::fill_n(bandImag_.begin() + to, count, 0.0);
-  }
 }
 
 }  // namespace zr6050ext

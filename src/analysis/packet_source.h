@@ -4,12 +4,11 @@
 // Multi-packet capture (g_captureCnt > 0): count = g_captureCnt packets of
 // numSamples / count - 2 samples, packet i from i times that length.
 // Multi-analysis capture: the count and capture length (µs) that the lookup
-// gives the analysis type; packets of length x 80 - 2 samples, packet i from
-// capture offset i - 2 i. A mask analysis of a table with a MASK_40M entry
-// joins three bands per packet (centre, lower and upper side band, each
-// length x 80 - 2 samples) into two arrays of its own: capture type 1 with
-// the three band frequencies. The side-band captures are plain captures of
-// `count` packets, so their packet i starts at i times their packet length.
+// gives the analysis type; packets of length x 80 - 2 samples placed by the
+// capture offsets (PlaceMultiAnalysisPacket, shared with capture access). A
+// mask analysis of a table with a MASK_40M entry joins three bands per
+// packet (centre, lower and upper side band, JoinThreeBandPacket) into two
+// arrays of its own: capture type 1 with the three band frequencies.
 #ifndef ZR6050EXT_ANALYSIS_PACKET_SOURCE_H
 #define ZR6050EXT_ANALYSIS_PACKET_SOURCE_H
 
@@ -34,20 +33,20 @@ class PacketSource {
   int Length() const { return length_; }
   zrapiCapture& Packet() { return packet_; }
   // Points the per-packet capture at packet i (0 <= i < Count()). Raises code
-  // 9 when the packet does not lie inside the captured data, or when the
+  // 9 when the packet does not lie inside the captured data (also when the
+  // last run captured it shorter than the analysis now asks), or when the
   // three bands of a 40 MHz mask packet differ in length.
   void PointAt(int i);
 
  private:
   long long CentreStart(int i) const;
   void Borrow(long long start);
-  void JoinBands(int i);
-  void CopyBand(int to, const zrapiCapture& from, long long start, int count);
 
   const zrapiCapture& record_;
   zrapiCapture packet_;
   int count_ = 0;
   int length_ = 0;
+  int lengthUs_ = 0;  // capture length of a multi-analysis packet
   bool multiAnalysis_ = false;
   bool threeBand_ = false;
   std::vector<double> bandReal_;

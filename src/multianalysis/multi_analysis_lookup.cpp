@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
@@ -47,52 +48,6 @@ void CopySamples(double* to, const double* from, long long start, int count) {
   } else {
     std::memcpy(to, from + start, sizeof(double) * static_cast<std::size_t>(count));
   }
-}
-
-double* AllocateSamples(int count) {
-  auto* samples = static_cast<double*>(std::calloc(static_cast<std::size_t>(count), sizeof(double)));
-  if (samples == nullptr) Raise(1, "Error: Fails to create an data capture object\n");
-  return samples;
-}
-
-// Lower and upper side-band pieces of a MASK_40M packet after the centre
-// piece already in place. Each side-band capture holds the entry's packets
-// back to back, captureTime x 80 + 238 samples apart like any plain capture.
-void CutThreeBandPacket(const MultiAnalysisEntry& entry, int index, const zrapiCapture& record,
-                        long long centreStart, int length, zrapiCapture& out) {
-  const MultiAnalysisState& state = State();
-  if (!state.lowerSideBand || !state.upperSideBand) {
-    Raise(9, "Error: No side-band capture found for MASK_40M. Call "
-             "ZR6050EXT_FinishMultiAnalysisCapture() first\n");
-  }
-  const zrapiCapture& lower = *state.lowerSideBand;
-  const zrapiCapture& upper = *state.upperSideBand;
-  const int packets = entry.captureCount;
-  const int lowerLength = lower.numSamples / packets - kDroppedSamplesPerPacket;
-  const int upperLength = upper.numSamples / packets - kDroppedSamplesPerPacket;
-
-  const int total = 3 * length;
-  out.numSamples = total;
-  out.realSamples = AllocateSamples(total);
-  out.imagSamples = AllocateSamples(total);
-  out.freqSide1Hz = state.lowerSideBandHz;
-  out.freqCenterHz = state.settings.freqMHz * 1e6;
-  out.freqSide2Hz = state.upperSideBandHz;
-  out.SetCaptureType(1);
-  if (lowerLength != upperLength || upperLength != length) {
-    Raise(9, "Error: HT40 capture length are not matched\n");
-  }
-  if (index >= packets || lower.realSamples == nullptr || upper.realSamples == nullptr) {
-    Raise(9, "Error: Packet %d is not in the side-band captures of MASK_40M (%d packets)\n", index,
-          packets);
-  }
-  const long long sideStart = static_cast<long long>(length) * index;
-  CopySamples(out.realSamples, record.realSamples, centreStart, length);
-  CopySamples(out.imagSamples, record.imagSamples, centreStart, length);
-  CopySamples(out.realSamples + length, lower.realSamples, sideStart, length);
-  CopySamples(out.imagSamples + length, lower.imagSamples, sideStart, length);
-  CopySamples(out.realSamples + 2 * length, upper.realSamples, sideStart, length);
-  CopySamples(out.imagSamples + 2 * length, upper.imagSamples, sideStart, length);
 }
 
 }  // namespace
@@ -202,41 +157,107 @@ int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureL
   return Context().frame.lastErrorCode;
 }
 
+MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const zrapiCapture& record, int index,
+                                                  int lengthUs) {
+  const MultiAnalysisState& state = State();
+  const std::vector<int>& offsets = state.captureOffsets;
+  MultiAnalysisPacketPlace place;
+  place.length = lengthUs * kSamplesPerUs - kDroppedSamplesPerPacket;
+  if (index < 0 || index >= static_cast<int>(offsets.size())) {
+    place.fault = PacketPlaceFault::kNotInRun;
+    return place;
+  }
+  const std::size_t i = static_cast<std::size_t>(index);
+  place.start = static_cast<long long>(offsets[i]) - static_cast<long long>(kDroppedSamplesPerPacket) * index;
+  if (i + 1 < offsets.size() && offsets[i + 1] - offsets[i] < lengthUs * kSamplesPerUs) {
+    place.fault = PacketPlaceFault::kCapturedShorter;
+    place.capturedUs = (offsets[i + 1] - offsets[i]) / kSamplesPerUs;
+    return place;
+  }
+  if (place.length < 1 || place.start < 0 || place.start + place.length > record.numSamples ||
+      record.realSamples == nullptr) {
+    place.fault = PacketPlaceFault::kOutsideRecord;
+  }
+  return place;
+}
+
+void JoinThreeBandPacket(const zrapiCapture& record, long long centreStart, int length, int index,
+                         int packets, double* re, double* im) {
+  const MultiAnalysisState& state = State();
+  if (!state.lowerSideBand || !state.upperSideBand || state.lowerSideBand->realSamples == nullptr ||
+      state.upperSideBand->realSamples == nullptr) {
+    Raise(9, "Error: No side-band capture found for MASK_40M. Call "
+             "ZR6050EXT_FinishMultiAnalysisCapture() first\n");
+  }
+  const zrapiCapture& lower = *state.lowerSideBand;
+  const zrapiCapture& upper = *state.upperSideBand;
+  const int lowerLength = lower.numSamples / packets - kDroppedSamplesPerPacket;
+  const int upperLength = upper.numSamples / packets - kDroppedSamplesPerPacket;
+  if (lowerLength != upperLength || upperLength != length) {
+    Raise(9, "Error: HT40 capture length are not matched\n");
+  }
+  if (index < 0 || index >= packets) {
+    Raise(9, "Error: Packet %d is not in the side-band captures of MASK_40M (%d packets)\n", index,
+          packets);
+  }
+  // Side-band packet i lies at i x its packet length: the side-band
+  // captures hold their packets back to back, `length` samples apart.
+  const long long sideStart = static_cast<long long>(length) * index;
+  CopySamples(re, record.realSamples, centreStart, length);
+  CopySamples(im, record.imagSamples, centreStart, length);
+  CopySamples(re + length, lower.realSamples, sideStart, length);
+  CopySamples(im + length, lower.imagSamples, sideStart, length);
+  CopySamples(re + 2 * length, upper.realSamples, sideStart, length);
+  CopySamples(im + 2 * length, upper.imagSamples, sideStart, length);
+}
+
 void CutMultiAnalysisPacket(const MultiAnalysisEntry& entry, int index, zrapiCapture& out,
                             bool& threeBand) {
   threeBand = false;
-  const MultiAnalysisState& state = State();
-  const zrapiHndl& hndl = BoundHandle();
-  const zrapiCapture* record = hndl.capturedData;
+  const zrapiCapture* record = BoundHandle().capturedData;
   if (record == nullptr || record->realSamples == nullptr) Raise(9, "Error: data is null\n");
   const int lengthUs = entry.captureTime + kCaptureMarginUs;
-  const int length = lengthUs * kSamplesPerUs - kDroppedSamplesPerPacket;
-  const int packets = static_cast<int>(state.packetLengthsUs.size());
-  if (index < 0 || index >= packets || index >= static_cast<int>(state.captureOffsets.size())) {
-    Raise(9, "Error: Packet %d is not in the last multi-analysis capture (%d packets)\n", index,
-          packets);
+  const MultiAnalysisPacketPlace place = PlaceMultiAnalysisPacket(*record, index, lengthUs);
+  switch (place.fault) {
+    case PacketPlaceFault::kNone:
+      break;
+    case PacketPlaceFault::kNotInRun:
+      Raise(9, "Error: Packet %d is not in the last multi-analysis capture (%d packets)\n", index,
+            static_cast<int>(State().captureOffsets.size()));
+    case PacketPlaceFault::kCapturedShorter:
+      Raise(9,
+            "Error: Packet %d of the last multi-analysis capture is %d us long, shorter than the %d "
+            "us its entry asks for. Capture again\n",
+            index, place.capturedUs, lengthUs);
+    case PacketPlaceFault::kOutsideRecord:
+      Raise(9, "Error: Packet %d does not lie in the capture record (%d samples)\n", index,
+            record->numSamples);
   }
-  if (state.packetLengthsUs[static_cast<std::size_t>(index)] < lengthUs) {
-    Raise(9,
-          "Error: Packet %d of the last multi-analysis capture is %d us long, shorter than the %d "
-          "us its entry asks for. Capture again\n",
-          index, state.packetLengthsUs[static_cast<std::size_t>(index)], lengthUs);
-  }
-  const long long start =
-      static_cast<long long>(state.captureOffsets[static_cast<std::size_t>(index)])
-      - static_cast<long long>(kDroppedSamplesPerPacket) * index;
-  if (start < 0 || start + length > record->numSamples) {
-    Raise(9, "Error: Packet %d does not lie in the capture record (%d samples)\n", index,
-          record->numSamples);
-  }
-  if (entry.analysisType == MASK_40M) {
-    threeBand = true;
-    CutThreeBandPacket(entry, index, *record, start, length, out);
+  if (entry.analysisType != MASK_40M) {
+    out.numSamples = place.length;
+    out.realSamples = record->realSamples + place.start;
+    out.imagSamples = record->imagSamples != nullptr ? record->imagSamples + place.start : nullptr;
     return;
   }
-  out.numSamples = length;
-  out.realSamples = record->realSamples + start;
-  out.imagSamples = record->imagSamples != nullptr ? record->imagSamples + start : nullptr;
+  const int total = 3 * place.length;
+  auto* re = static_cast<double*>(std::calloc(static_cast<std::size_t>(total), sizeof(double)));
+  auto* im = static_cast<double*>(std::calloc(static_cast<std::size_t>(total), sizeof(double)));
+  if (re == nullptr || im == nullptr) {
+    std::free(re);
+    std::free(im);
+    Raise(1, "Error: Fails to create an data capture object\n");
+  }
+  // From here on the arrays are the caller's, whatever the join finds.
+  out.numSamples = total;
+  out.realSamples = re;
+  out.imagSamples = im;
+  threeBand = true;
+  const MultiAnalysisState& state = State();
+  out.freqSide1Hz = state.lowerSideBandHz;
+  out.freqCenterHz = state.settings.freqMHz * 1e6;
+  out.freqSide2Hz = state.upperSideBandHz;
+  out.SetCaptureType(1);
+  JoinThreeBandPacket(*record, place.start, place.length, index, entry.captureCount, re, im);
 }
 
 }  // namespace zr6050ext

@@ -33,12 +33,45 @@ bool PacketBelongsToType(int packet, int analysisType);
 // power-on-LTS lookup at a wrong data rate still finds its entry).
 int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureLength);
 
+// Where packet `index` of the last collected multi-analysis sequence lies
+// in the capture record when cut to a capture length of lengthUs µs: from
+// sample offsets[index] - 2 x index, lengthUs x 80 - 2 samples. A packet
+// reaches up to the start of the next one (the last one up to the end of
+// the record); a cut longer than that would take samples of another packet
+// or read past the record. Shared by the analysis engine and capture access,
+// which each report a fault in their own words.
+enum class PacketPlaceFault {
+  kNone,
+  kNotInRun,         // index outside the packets of the last run
+  kCapturedShorter,  // captured shorter than lengthUs (a table changed since)
+  kOutsideRecord,    // the cut does not lie inside the record
+};
+struct MultiAnalysisPacketPlace {
+  PacketPlaceFault fault = PacketPlaceFault::kNone;
+  long long start = 0;  // first sample in the record
+  int length = 0;       // samples of the cut
+  int capturedUs = 0;   // how long the packet was captured (kCapturedShorter)
+};
+MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const zrapiCapture& record, int index,
+                                                  int lengthUs);
+
+// Joins the three bands of a 40 MHz mask packet into re and im (3 x length
+// samples each): `length` samples of the record from centreStart, then
+// packet `index` of the lower and of the upper side-band capture. The
+// side-band captures are plain captures of `packets` packets back to back,
+// so their packet i starts at i x their packet length. Fails with 9 when
+// there are no side-band captures or their packets are not `length` samples
+// long ("Error: HT40 capture length are not matched\n").
+void JoinThreeBandPacket(const zrapiCapture& record, long long centreStart, int length, int index,
+                         int packets, double* re, double* im);
+
 // Packet `index` of an entry of the last collected multi-analysis capture,
 // cut to the entry's capture length ((captureTime + 3) x 80 - 2 samples).
 // Any entry but MASK_40M: `out` borrows the record's arrays (set its pointers
 // to null before destroying it). MASK_40M: `out` gets two malloc'd arrays of
 // three bands (centre, lower, upper side band) that the caller frees, capture
-// type 1 and the three band frequencies, and threeBand is set.
+// type 1 and the three band frequencies, and threeBand is set; threeBand is
+// set exactly when the arrays were allocated, also when the join then fails.
 // Fails (throws, message and code in the context) when the packet is not in
 // the record: an index beyond the last run, a record that is shorter, or a
 // packet captured shorter than the entry now asks.

@@ -2,6 +2,7 @@
 // tester, longest packets first, so that every entry finds its packets at
 // the start of the sequence, each at least as long as it needs.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ZRapiExt.h"
@@ -96,16 +97,17 @@ void InitiateRun() {
 }
 
 // Where each packet of the collected sequence starts, in samples, counted at
-// the nominal 80 samples per µs of capture length.
+// the nominal 80 samples per µs of capture length; one offset per packet.
 void RecordPacketPositions() {
   MultiAnalysisState& state = State();
-  state.packetLengthsUs = state.armedLengthsUs;
+  const std::vector<int> lengthsUs = std::move(state.armedLengthsUs);
   state.armedLengthsUs.clear();
-  state.captureCount = static_cast<int>(state.packetLengthsUs.size());
-  state.captureOffsets.assign(1, 0);
-  for (std::size_t i = 1; i < state.packetLengthsUs.size(); ++i) {
-    state.captureOffsets.push_back(state.captureOffsets.back() +
-                                   state.packetLengthsUs[i - 1] * kSamplesPerUs);
+  state.captureCount = static_cast<int>(lengthsUs.size());
+  state.captureOffsets.clear();
+  int offset = 0;
+  for (int lengthUs : lengthsUs) {
+    state.captureOffsets.push_back(offset);
+    offset += lengthUs * kSamplesPerUs;
   }
 }
 

@@ -40,11 +40,11 @@ struct MultiAnalysisState {
   // successful Initiate; empty when nothing is armed. Finish describes the
   // record by this list, so the offsets always match what the tester took.
   std::vector<int> armedLengthsUs;
-  // Where the packets of the last collected run lie: packet i starts at
-  // captureOffsets[i] - 2 * i samples of the capture record (the tester drops
-  // 2 samples per packet), and was captured packetLengthsUs[i] µs long.
+  // Where the packets of the last collected run lie, one offset per packet:
+  // packet i starts at captureOffsets[i] - 2 * i samples of the capture
+  // record (the tester drops 2 samples per packet) and reaches up to the
+  // start of packet i + 1 (the last one to the end of the record).
   std::vector<int> captureOffsets;
-  std::vector<int> packetLengthsUs;
 
   // Side bands of a MASK_40M entry, taken by the side-band procedure.
   double lowerSideBandHz = 0.0;

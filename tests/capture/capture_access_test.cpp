@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/zremu_control.h"
+#include "capture/capture_access.h"
 #include "frame/library_context.h"
 #include "support/capture_fixture.h"
 #include "zr6050ext/zr6050ext.h"
@@ -177,6 +178,27 @@ TEST_F(CaptureAccessTest, Mask40MPacketJoinsTheThreeBands) {
   }
 }
 
+// A MASK_40M packet whose side-band captures were never taken still hands
+// the caller arrays of its own with the flag set, never the borrowed arrays
+// an earlier cut-out left in the object.
+TEST_F(CaptureAccessTest, Mask40MWithoutSideBandsStillOwnsItsArrays) {
+  dut.carrierHz = 5190e6;
+  Transmit();
+  ASSERT_EQ(ZR6050EXT_NewMultiAnalysisCapture(5, 5190, 0.0, 0, 2, -25.0), 0);
+  ASSERT_EQ(ZR6050EXT_AddMultiAnalysisCapture(EVM, 100, 2), 0);
+  ASSERT_EQ(ZR6050EXT_AddMultiAnalysisCapture(MASK_40M, 100, 2), 0);
+  ASSERT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), 0) << LastErr();
+  ZREMU_InjectFault("HT40GetSideBandFrequency", 8, "no side bands", 0);
+  ASSERT_EQ(ZR6050EXT_FinishMultiAnalysisCapture(), 1008);
+
+  ASSERT_EQ(ZR6050EXT_GetSpecificCapture(0, &packet, &isHt40), 0) << LastErr();
+  ASSERT_EQ(isHt40, 0);
+  EXPECT_EQ(ZR6050EXT_GetSpecificCapture(2, &packet, &isHt40), 9);
+  EXPECT_EQ(LastErr(), "Error: No side-band capture found for MASK_40M. Call ZR6050EXT_FinishMultiAnalysisCapture() first\n");
+  ASSERT_EQ(isHt40, 1);
+  EXPECT_NE(packet.realSamples, hndl->capturedData->realSamples) << "packet 0 of the record is not the caller's to free";
+}
+
 TEST_F(CaptureAccessTest, SavedFilesAreNamedAfterPacketAndKind) {
   fs::create_directories("dir");
   fs::create_directories("my_1.dir");
@@ -204,6 +226,19 @@ TEST_F(CaptureAccessTest, SavedFilesAreNamedAfterPacketAndKind) {
   EXPECT_EQ(hndl->capturedData->numSamples, 53 * 80 - 2) << "each file holds its entry's cut";
   ZREMU_ClearJournal();
   ASSERT_EQ(ZR6050EXT_SaveCapture("y.dat", 2), 9) << "the loaded file replaced the record: packet 2 is gone";
+}
+
+TEST(CaptureFileStem, EveryEntryKindNamesItsFiles) {
+  const struct {
+    int kind;
+    int packet;
+    const char* stem;
+  } cases[] = {
+      {EVM, 0, "evm_0"},          {MASK_20M, 1, "mask_20m_1"},      {MASK_40M, 2, "mask_40m_2"},
+      {POWER, 3, "power_3"},      {POWER_RAMP, 4, "power_ramp_4"},  {POWER_LTS, 5, "power_lts_5"},
+      {SPECTRUM, 254, "spectrum_254"}, {7, 1, "type7_1"},          {-1, 0, "type-1_0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zr6050ext::MultiAnalysisStem(c.kind, c.packet), c.stem) << c.kind;
 }
 
 TEST_F(CaptureAccessTest, RefusalsOfTheSave) {

@@ -1,6 +1,8 @@
 // The lookup that gives every analysis type its packets of the table.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "frame/library_context.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
@@ -97,6 +99,43 @@ TEST(MultiAnalysisLookupTest, PacketsAreNumberedEntryAfterEntry) {
   }
   EXPECT_TRUE(zr6050ext::ContainsAnalysisType(POWER));
   EXPECT_FALSE(zr6050ext::ContainsAnalysisType(MASK_40M));
+}
+
+// Packets of a run of 303, 203 and 103 µs: each reaches up to the start of
+// the next, the last to the end of the record, and a cut that asks for more
+// is refused rather than taken from the next packet or past the record.
+TEST(MultiAnalysisLookupTest, PacketsArePlacedByTheOffsetsOfTheLastRun) {
+  Context().multiAnalysis.captureOffsets = {0, 303 * 80, 303 * 80 + 203 * 80};
+  zrapiCapture record;
+  const std::vector<double> samples(static_cast<std::size_t>((303 + 203 + 103) * 80), 0.0);
+  record.AssignSamples(samples.data(), nullptr, static_cast<int>(samples.size()));
+  using Fault = zr6050ext::PacketPlaceFault;
+  const struct {
+    int index;
+    int lengthUs;
+    Fault fault;
+    long long start;
+    int capturedUs;
+  } cases[] = {
+      {0, 303, Fault::kNone, 0, 0},
+      {1, 203, Fault::kNone, 24240 - 2, 0},
+      {1, 103, Fault::kNone, 24240 - 2, 0},
+      {1, 303, Fault::kCapturedShorter, 24240 - 2, 203},
+      {2, 103, Fault::kNone, 40480 - 4, 0},
+      {2, 203, Fault::kOutsideRecord, 40480 - 4, 0},
+      {3, 103, Fault::kNotInRun, 0, 0},
+      {-1, 103, Fault::kNotInRun, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "packet " << c.index << " cut to " << c.lengthUs << " us");
+    const auto place = zr6050ext::PlaceMultiAnalysisPacket(record, c.index, c.lengthUs);
+    EXPECT_EQ(place.fault, c.fault);
+    EXPECT_EQ(place.length, c.lengthUs * 80 - 2);
+    if (c.fault != Fault::kNotInRun) {
+      EXPECT_EQ(place.start, c.start);
+    }
+    EXPECT_EQ(place.capturedUs, c.capturedUs);
+  }
 }
 
 }  // namespace
