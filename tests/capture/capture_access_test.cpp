@@ -222,6 +222,12 @@ TEST_F(CaptureAccessTest, SavedFilesAreNamedAfterPacketAndKind) {
   ASSERT_EQ(ZR6050EXT_SaveCapture("x", -1), 0) << LastErr();
   const std::vector<std::string> all = {"x_evm_0.sig", "x_power_0.sig", "x_evm_1.sig", "x_power_1.sig", "x_evm_2.sig"};
   EXPECT_EQ(SavedFiles(), all);
+  ZREMU_ClearJournal();
+  ASSERT_EQ(ZR6050EXT_SaveCapture("x", 1), 0) << LastErr();
+  EXPECT_EQ(SavedFiles(), (std::vector<std::string>{"x_evm_1.sig", "x_power_1.sig"})) << "one file per entry with a packet 1";
+  ZREMU_ClearJournal();
+  ASSERT_EQ(ZR6050EXT_SaveCapture("x", 2), 0) << LastErr();
+  EXPECT_EQ(SavedFiles(), std::vector<std::string>{"x_evm_2.sig"});
   ASSERT_EQ(hndl->LoadSignalFile("x_power_1.sig"), 0) << hndl->errorText;
   EXPECT_EQ(hndl->capturedData->numSamples, 53 * 80 - 2) << "each file holds its entry's cut";
   ZREMU_ClearJournal();

@@ -71,12 +71,13 @@ TEST_F(MultiAnalysisRunTest, StepsFollowTheOrderingRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(ZR6050EXT_NewMultiAnalysisCapture(5, 2412, 0.0, 0, 2, -25.0), 0);
+    ASSERT_EQ(ZR6050EXT_NewMultiAnalysisCapture(5, 2412.9, 0.0, 0, 2, -25.0), 0);
     for (const auto& e : c.table) ASSERT_EQ(ZR6050EXT_AddMultiAnalysisCapture(e[0], e[1], e[2]), 0);
     ASSERT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), 0) << LastErr();
     const std::string build = ZREMU_JournalLast("ZREXT_MpsTxSequenceBuild");
     EXPECT_NE(build.find(c.lengths), std::string::npos) << build;
     EXPECT_NE(build.find(c.counts), std::string::npos) << build;
+    EXPECT_NE(build.find("freqMHz=2412"), std::string::npos) << "truncated toward zero: " << build;
     EXPECT_EQ(Context().multiAnalysis.captureCount, c.packets);
   }
 }
