@@ -31,6 +31,7 @@ struct BurstCase {
   double thresholdDb;
   std::vector<ExpectedBurst> bursts;
 };
+void PrintTo(const BurstCase& c, std::ostream* os) { *os << c.name; }
 
 // Noise at -70 dBm under every case: far below any threshold used.
 const BurstCase kBurstCases[] = {
@@ -88,8 +89,7 @@ TEST_P(BurstDetection, FindsBurstsWithLocationsAndPowers) {
   EXPECT_NEAR(r->P_av_no_gap_all_dBm.real[0], 10.0 * std::log10(burstMw / burstSamples), 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BurstDetection, ::testing::ValuesIn(kBurstCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BurstDetection, ::testing::ValuesIn(kBurstCases));
 
 class PowerCalibration : public AnalysisBench, public ::testing::WithParamInterface<double> {};
 

@@ -71,6 +71,9 @@ struct ToneCase {
   double freqHz;
   double dbm;
 };
+void PrintTo(const ToneCase& c, std::ostream* os) {
+  *os << "window " << c.window << ", " << c.freqHz / 1e6 << " MHz, " << c.dbm << " dBm";
+}
 
 class ToneReading : public AnalysisBench, public ::testing::WithParamInterface<ToneCase> {};
 
@@ -112,6 +115,7 @@ struct NoiseCase {
   int window;
   double resBwHz;
 };
+void PrintTo(const NoiseCase& c, std::ostream* os) { *os << "window " << c.window << ", RBW " << c.resBwHz / 1e3 << " kHz"; }
 
 class NoiseReading : public AnalysisBench, public ::testing::WithParamInterface<NoiseCase> {};
 

@@ -60,6 +60,7 @@ struct ProbeCase {
   double marginDb;
   int expectedEntries;  // per side
 };
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
 class StandardMaskProbe : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -104,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"b_first_segment", MASK_11B, 40, 0, 15.0, -28.0, 0, 2.0, 2},
         ProbeCase{"b_11MHz_first_segment", MASK_11B, 40, 0, 11.0, -31.0, 0, -1.0, 2},
         ProbeCase{"b_22MHz_second_segment", MASK_11B, 40, 0, -22.0, -49.0, 1, 1.0, 2},
-        ProbeCase{"b_second_segment", MASK_11B, 40, 0, 25.0, -52.0, 1, -2.0, 2}),
-    [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+        ProbeCase{"b_second_segment", MASK_11B, 40, 0, 25.0, -52.0, 1, -2.0, 2}));
 
 TEST(MaskVerification, PointsInsideTheChannelAreNeverTested) {
   Spectrum s(-8.5, 8.5, 0.5);
@@ -185,6 +185,7 @@ struct ObwCase {
   int low;
   int high;
 };
+void PrintTo(const ObwCase& c, std::ostream* os) { *os << "fraction " << c.fraction; }
 
 class OccupiedBandwidth : public ::testing::TestWithParam<ObwCase> {};
 

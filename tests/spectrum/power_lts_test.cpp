@@ -16,6 +16,7 @@ struct WindowCase {
   int numSamples;
   int expectedEnd;  // 0: no window
 };
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.numSamples << " samples"; }
 
 class LtsWindowByLength : public ::testing::TestWithParam<WindowCase> {};
 

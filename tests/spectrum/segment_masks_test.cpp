@@ -62,6 +62,11 @@ struct OrderCase {
   double s[8];
   const char* message;
 };
+// The side and the four offsets in MHz, the order under test.
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << (c.lower ? "lower" : "upper");
+  for (int i = 0; i < 8; i += 2) *os << ' ' << c.s[i];
+}
 
 class UserMaskOrder : public UserMask, public ::testing::WithParamInterface<OrderCase> {};
 

@@ -28,6 +28,7 @@ struct LayoutCase {
   const char* name;
   FlatnessLayout layout;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class FlatnessByLayout : public ::testing::TestWithParam<LayoutCase> {
  protected:
@@ -158,10 +159,7 @@ TEST_P(FlatnessByLayout, AllZeroEstimateJudgesAsFlat) {
 INSTANTIATE_TEST_SUITE_P(Layouts, FlatnessByLayout,
                          ::testing::Values(LayoutCase{"ag64", kFlatness11ag64},
                                            LayoutCase{"n64", kFlatness11n64},
-                                           LayoutCase{"n128", kFlatness11n128}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                                           LayoutCase{"n128", kFlatness11n128}));
 
 TEST(FlatnessLayouts, HoldTheUsedSubcarrierCounts) {
   // Inner and total judged subcarriers: 32/52, 32/56, 82/114.
