@@ -204,7 +204,10 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
   if (count > static_cast<std::uint64_t>(INT_MAX)) return Refuse(error, kCaptureFileMalformed, fileName, "too many samples");
   const JsonValue* declared = NumberMember(*global, "zr6050:num_samples");
   if (declared != nullptr && declared->number != static_cast<double>(count)) {
-    return Refuse(error, kCaptureFileTruncated, fileName,
+    // Fewer samples than declared: the data was cut short. More: the
+    // metadata does not describe this data.
+    const bool fewer = static_cast<double>(count) < declared->number;
+    return Refuse(error, fewer ? kCaptureFileTruncated : kCaptureFileMalformed, fileName,
                   "holds " + std::to_string(count) + " samples of the " + Number(declared->number) + " its metadata declares");
   }
   // 0 for a plain capture, 1 for an HT40 capture joined from two halves;

@@ -9,6 +9,10 @@
 // frequency) and, under the "zr6050" extension, the capture type (1 = HT40
 // three-band capture), the three band frequencies in Hz, the sample count
 // and whether the capture has a Q part. Loading also accepts "cf32_le" data.
+// Numbers are written in the shortest form that reads back exactly; JSON has
+// no infinity or NaN, so such a frequency is written as null and loads as 0.
+// A load refuses a file whose sample data is shorter than its metadata
+// declares as truncated, and one with more data than declared as malformed.
 #ifndef ZREMU_FILES_CAPTURE_FILE_H
 #define ZREMU_FILES_CAPTURE_FILE_H
 

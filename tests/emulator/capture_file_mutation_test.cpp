@@ -184,7 +184,7 @@ TEST_F(CaptureFileMutationTest, HeaderFieldsRewritten) {
        "inside a sample"},
       {"one sample less than declared", data, kSizeField, Octal(dataSize - 16), true, emu::kCaptureFileTruncated,
        "declares"},
-      {"one sample more than declared", data, kSizeField, Octal(dataSize + 16), true, emu::kCaptureFileTruncated,
+      {"one sample more than declared", data, kSizeField, Octal(dataSize + 16), true, emu::kCaptureFileMalformed,
        "declares"},
       // With no data the next header is looked for inside the samples.
       {"no data", data, kSizeField, Octal(0), true, emu::kCaptureFileMalformed, "checksum"},
