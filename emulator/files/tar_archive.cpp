@@ -40,6 +40,30 @@ bool ParseOctal(const unsigned char* field, std::size_t width, std::uint64_t& va
   return digits && (i == width || field[i] == '\0' || field[i] == ' ');
 }
 
+// Sizes of 8 GB and more do not fit eleven octal digits. Such a size is
+// stored the way GNU tar and other common readers take it: the first byte's
+// top bit set, then the value as a big-endian binary number.
+constexpr std::uint64_t kLargestOctalSize = (1ull << 33) - 1;
+
+void Size(char* field, std::uint64_t size) {
+  if (size <= kLargestOctalSize) {
+    Octal(field, kSizeSize, size);
+    return;
+  }
+  field[0] = static_cast<char>(0x80);
+  for (std::size_t i = kSizeSize - 1; i >= 1; --i, size >>= 8) field[i] = static_cast<char>(size & 0xFF);
+}
+
+bool ParseSize(const unsigned char* field, std::uint64_t& size) {
+  if (field[0] != 0x80) return ParseOctal(field, kSizeSize, size);
+  size = 0;
+  for (std::size_t i = 1; i < kSizeSize; ++i) {
+    if (size >> 55) return false;
+    size = (size << 8) | field[i];
+  }
+  return true;
+}
+
 std::string Text(const unsigned char* field, std::size_t width) {
   std::size_t length = 0;
   while (length < width && field[length] != '\0') ++length;
@@ -49,13 +73,13 @@ std::string Text(const unsigned char* field, std::size_t width) {
 }  // namespace
 
 bool WriteTarHeader(std::FILE* file, const std::string& name, std::uint64_t size, char type) {
-  if (name.empty() || name.size() >= kNameSize || size >= (1ull << 33)) return false;
+  if (name.empty() || name.size() >= kNameSize) return false;
   char header[kTarBlock] = {};
   std::memcpy(header + kName, name.data(), name.size());
   Octal(header + kMode, 8, type == '5' ? 0755 : 0644);
   Octal(header + kUid, 8, 0);
   Octal(header + kGid, 8, 0);
-  Octal(header + kSize, kSizeSize, size);
+  Size(header + kSize, size);
   Octal(header + kMtime, 12, 0);
   header[kType] = type;
   std::memcpy(header + kMagic, "ustar", 6);
@@ -101,7 +125,7 @@ TarProblem ReadTarMembers(std::FILE* file, std::uint64_t fileSize, std::vector<T
       error = "a member header has a wrong checksum (not a tar archive)";
       return TarProblem::Malformed;
     }
-    if (!ParseOctal(header + kSize, kSizeSize, size)) {
+    if (!ParseSize(header + kSize, size)) {
       error = "a member header has an unreadable size";
       return TarProblem::Malformed;
     }

@@ -1,6 +1,6 @@
 // Capture files of the virtual tester (SigMF archives): a round trip, a
 // reading by an independent reader (Python's tarfile, json and struct), a
-// recording stored beyond 4 GB, and the refusal of files that are missing,
+// recording stored beyond 8 GB, and the refusal of files that are missing,
 // truncated or malformed.
 #include <gtest/gtest.h>
 
@@ -206,13 +206,15 @@ TEST(CaptureFileTest, NonFiniteFrequenciesAreStoredAsNull) {
   EXPECT_EQ(loaded.numSamples, 10);
 }
 
-// A recording stored behind a 4.5 GB member. The big member is never
+// A recording stored behind a 9 GB member. The big member is never
 // written, only skipped over, so the file system keeps it as a hole and the
 // test costs no disk space. Reaching the recording needs 64-bit positions:
 // with a 32-bit long (Windows) a seek past 2 GB fails, and 32-bit arithmetic
-// anywhere would land on the wrong bytes.
-TEST(CaptureFileTest, ReadsARecordingStoredBeyondFourGigabytes) {
-  constexpr std::uint64_t kHole = 4608ull << 20;  // whole 512-byte blocks
+// anywhere would land on the wrong bytes. From 8 GB a member's size no longer
+// fits the header's eleven octal digits and is stored in binary: 0x80, then
+// eleven bytes big-endian.
+TEST(CaptureFileTest, ReadsARecordingStoredBeyondEightGigabytes) {
+  constexpr std::uint64_t kHole = 9ull << 30;  // whole 512-byte blocks
   zrapiCapture saved;
   FillCapture(saved, 300, true);
   ASSERT_EQ(saved.Save("behind_hole_part.sig"), 0);
@@ -224,6 +226,14 @@ TEST(CaptureFileTest, ReadsARecordingStoredBeyondFourGigabytes) {
                        std::fwrite(recording.data(), 1, recording.size(), file) == recording.size();
   ASSERT_EQ(std::fclose(file), 0);
   ASSERT_TRUE(written);
+
+  std::string sizeField(12, '\0');
+  if (std::FILE* f = std::fopen("behind_hole.sig", "rb")) {
+    std::fseek(f, 124, SEEK_SET);
+    EXPECT_EQ(std::fread(sizeField.data(), 1, sizeField.size(), f), sizeField.size());
+    std::fclose(f);
+  }
+  EXPECT_EQ(sizeField, std::string("\x80\0\0\0\0\0\0\x02\x40\0\0\0", 12));
 
   zrapiCapture loaded;
   std::string error;
