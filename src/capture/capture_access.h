@@ -18,7 +18,8 @@ void GetSpecificCapture(int captureIndex, zrapiCapture* dataOnSpecificSegment,
 // the first "." of fileName, or before ".sig" added to a name without one.
 std::string CaptureFileName(const char* fileName, const std::string& suffix);
 
-// File-name stem of a packet of a multi-analysis entry ("evm_3").
+// File-name stem of a packet of a multi-analysis entry ("evm_3"; an entry of
+// a kind outside 0..6, which the table keeps, gives "type9_3").
 std::string MultiAnalysisStem(int analysisType, int packetIndex);
 
 // Saves one packet (captureIndex >= 0) or every packet (negative) of the
