@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -215,10 +216,18 @@ TEST(CaptureFileTest, NonFiniteFrequenciesAreStoredAsNull) {
 // eleven bytes big-endian.
 TEST(CaptureFileTest, ReadsARecordingStoredBeyondEightGigabytes) {
   constexpr std::uint64_t kHole = 9ull << 30;  // whole 512-byte blocks
+  // A file system without holes would write the gap out in full: never let
+  // the test fill a nearly full disk.
+  std::error_code spaceError;
+  const auto space = std::filesystem::space(".", spaceError);
+  if (spaceError || space.available < 2 * kHole) {
+    GTEST_SKIP() << "less than " << (2 * kHole >> 30) << " GB free for a file with a 9 GB hole";
+  }
   zrapiCapture saved;
   FillCapture(saved, 300, true);
   ASSERT_EQ(saved.Save("behind_hole_part.sig"), 0);
   const std::string recording = ReadTextFile("behind_hole_part.sig");
+  std::remove("behind_hole_part.sig");
   std::FILE* file = std::fopen("behind_hole.sig", "wb");
   ASSERT_NE(file, nullptr);
   const bool written = emu::WriteTarHeader(file, "hole.bin", kHole, '0') &&
