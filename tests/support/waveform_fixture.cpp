@@ -4,28 +4,6 @@
 
 #include "instrument/instrument_state.h"
 
-namespace fs = std::filesystem;
-
-void WaveformFixture::SetUp() {
-  TesterFixture::SetUp();
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  home_ = fs::current_path();
-  folder_ = home_ / name;
-  fs::remove_all(folder_);
-  fs::create_directories(folder_);
-  fs::current_path(folder_);
-}
-
-void WaveformFixture::TearDown() {
-  fs::current_path(home_);
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
-  TesterFixture::TearDown();
-}
 
 std::string WaveformFixture::Burst(const std::string& file, const ZREMU_BurstShape& shape) {
   EXPECT_EQ(ZREMU_WriteBurstFile(file.c_str(), &shape), 0) << file;

@@ -1,11 +1,8 @@
 // Fixture for the waveform, playback and PER tests: the library started on a
-// virtual tester (TesterFixture), run inside a folder of the test case's own
-// (cases run in parallel, and the library writes fixed file names into the
-// current folder), with test burst files written on request.
+// virtual tester (TesterFixture), with test burst files written on request.
 #ifndef ZR_TESTS_SUPPORT_WAVEFORM_FIXTURE_H
 #define ZR_TESTS_SUPPORT_WAVEFORM_FIXTURE_H
 
-#include <filesystem>
 #include <string>
 
 #include "control/zremu_waveform.h"
@@ -13,9 +10,6 @@
 
 class WaveformFixture : public TesterFixture {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // A burst of head + burst + tail samples at 80 MS/s in the capture-file
   // format; returns the file name.
   static std::string Burst(const std::string& file, const ZREMU_BurstShape& shape);
@@ -24,10 +18,6 @@ class WaveformFixture : public TesterFixture {
   // Checks what SetTxRx last applied: generator and analyser both on freqHz,
   // the generator on vsgPort at levelDbm, the analyser on vsaPort.
   void ExpectAppliedPlayback(double freqHz, int vsgPort, int vsaPort, double levelDbm) const;
-
- private:
-  std::filesystem::path home_;
-  std::filesystem::path folder_;
 };
 
 #endif
