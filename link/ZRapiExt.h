@@ -17,6 +17,7 @@
 #define ZREXT_ERR_FILE 5             /* a waveform or marker file cannot be read */
 #define ZREXT_ERR_GENERATOR 6        /* nothing loaded, or a segment that does not exist */
 #define ZREXT_ERR_CAPTURE_MEMORY 7   /* the sequence does not fit the capture memory */
+#define ZREXT_ERR_INTERNAL 8         /* the tester ran out of memory or failed inside */
 
 /* One power level of a receiver PER sweep, 32 bytes. */
 typedef struct ZREXT_PerLevelRecord {

@@ -1,6 +1,7 @@
 // Control interface: fault injection, call journal, reset of every module.
 #include <cstdio>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct Fault {
   int code = 0;
   std::string text;
   bool everyCall = false;
+  bool outOfMemory = false;  // throw std::bad_alloc instead of returning code
 };
 
 struct JournalEntry {
@@ -52,7 +54,9 @@ bool TakeFault(const char* operation, int* code, std::string* text) {
   if (it == faults.end()) return false;
   *code = it->second.code;
   *text = it->second.text;
+  const bool outOfMemory = it->second.outOfMemory;
   if (!it->second.everyCall) faults.erase(it);
+  if (outOfMemory) throw std::bad_alloc();
   return true;
 }
 
@@ -126,6 +130,11 @@ void ZREMU_SetTesterType(int testerType) { emu::Ext().testerType = testerType; }
 void ZREMU_InjectFault(const char* operation, int code, const char* text, int everyCall) {
   if (operation == nullptr) return;
   emu::Control().faults[operation] = {code, text != nullptr ? text : "", everyCall != 0};
+}
+
+void ZREMU_InjectOutOfMemory(const char* operation) {
+  if (operation == nullptr) return;
+  emu::Control().faults[operation] = {0, "", false, true};
 }
 
 void ZREMU_ClearFaults(void) { emu::Control().faults.clear(); }

@@ -18,6 +18,18 @@ void Journal(const char* operation, const std::string& arguments);
 // Call it from a namespace-scope initialiser in the module's file.
 bool RegisterReset(void (*resetFunction)());
 
+// Runs the body of one of the virtual tester's C functions so that nothing
+// thrown leaves it: running out of memory, or any other failure inside the
+// tester, returns failureCode.
+template <class Body>
+int GuardCall(int failureCode, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return failureCode;
+  }
+}
+
 }  // namespace emu
 
 #endif

@@ -36,6 +36,13 @@ ZRAPI_API void ZREMU_SetTesterType(int testerType);
  * errorText for instrument API operations, into ZREXT_GetLastErr for
  * extension API operations. A later arming of the same name replaces it. */
 ZRAPI_API void ZREMU_InjectFault(const char* operation, int code, const char* text, int everyCall);
+/* Makes the next call of the named operation run out of memory inside the
+ * virtual tester (a std::bad_alloc where an armed fault would be returned).
+ * The C functions (ZREXT_*, TIMER_*, LOGGER_*) catch it and return their
+ * library's internal-failure code (ZREXT_ERR_INTERNAL with a last error text);
+ * the handle's C++ methods let it reach their caller, as a real allocation
+ * failure inside the instrument API would. */
+ZRAPI_API void ZREMU_InjectOutOfMemory(const char* operation);
 ZRAPI_API void ZREMU_ClearFaults(void);
 
 /* Journal of calls into link/ operations, oldest first. Arguments are

@@ -3,6 +3,7 @@
 #ifndef ZREMU_INSTRUMENT_EXTENSION_STATE_H
 #define ZREMU_INSTRUMENT_EXTENSION_STATE_H
 
+#include <new>
 #include <string>
 
 #include "zrapi.h"
@@ -27,6 +28,20 @@ ExtensionState& Ext();
 int ExtEnter(const char* operation, const std::string& arguments, bool needsInit = true);
 // Sets the last error text (bounded) and returns code.
 int ExtFail(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Runs the body of a ZREXT_ function so that nothing thrown crosses the C
+// interface: running out of memory, or any other failure inside the virtual
+// tester, is ZREXT_ERR_INTERNAL with a last error text naming the operation.
+int ExtInternalFailure(const char* operation, bool outOfMemory) noexcept;
+template <class Body>
+int ExtGuard(const char* operation, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return ExtInternalFailure(operation, true);
+  } catch (...) {
+    return ExtInternalFailure(operation, false);
+  }
+}
 
 // Registers a function that drops a module's built sequences: called by
 // ZREXT_MpsSeqCacheClear and ZREXT_Terminate. Call it from a namespace-scope

@@ -136,40 +136,46 @@ zrapiGeneratorSettings AppliedGeneratorSettings() {
 extern "C" {
 
 int ZREXT_LoadMultiSegmentWaveFile(const char* modFileName, const char* markerFileName) {
-  if (int rc = emu::ExtEnter("ZREXT_LoadMultiSegmentWaveFile",
-                             emu::JournalArgs().Add("modFile", modFileName).Add("markerFile", markerFileName))) {
-    return rc;
-  }
-  return emu::LoadWaveform(modFileName, markerFileName);
+  return emu::ExtGuard("ZREXT_LoadMultiSegmentWaveFile", [&]() -> int {
+    if (int rc = emu::ExtEnter("ZREXT_LoadMultiSegmentWaveFile",
+                               emu::JournalArgs().Add("modFile", modFileName).Add("markerFile", markerFileName))) {
+      return rc;
+    }
+    return emu::LoadWaveform(modFileName, markerFileName);
+  });
 }
 
 int ZREXT_VsgSingleSegmentPlay(unsigned int segmentIndex, int repeatCount) {
-  const std::string segment = std::to_string(segmentIndex);
-  if (int rc = emu::ExtEnter("ZREXT_VsgSingleSegmentPlay",
-                             emu::JournalArgs().Add("segment", segment.c_str()).Add("repeatCount", repeatCount))) {
-    return rc;
-  }
-  emu::GeneratorState& generator = emu::Generator();
-  if (!generator.loaded) {
-    return emu::ExtFail(ZREXT_ERR_GENERATOR, "ZREXT_VsgSingleSegmentPlay: no multi-segment waveform is loaded");
-  }
-  if (emu::FindSegment(segmentIndex) == nullptr) {
-    return emu::ExtFail(ZREXT_ERR_GENERATOR, "ZREXT_VsgSingleSegmentPlay: segment %u is not defined in %s",
-                        segmentIndex, generator.markerFile.c_str());
-  }
-  generator.playing = true;
-  generator.playingSegment = static_cast<int>(segmentIndex);
-  generator.repeatCount = repeatCount;
-  return 0;
+  return emu::ExtGuard("ZREXT_VsgSingleSegmentPlay", [&]() -> int {
+    const std::string segment = std::to_string(segmentIndex);
+    if (int rc = emu::ExtEnter("ZREXT_VsgSingleSegmentPlay",
+                               emu::JournalArgs().Add("segment", segment.c_str()).Add("repeatCount", repeatCount))) {
+      return rc;
+    }
+    emu::GeneratorState& generator = emu::Generator();
+    if (!generator.loaded) {
+      return emu::ExtFail(ZREXT_ERR_GENERATOR, "ZREXT_VsgSingleSegmentPlay: no multi-segment waveform is loaded");
+    }
+    if (emu::FindSegment(segmentIndex) == nullptr) {
+      return emu::ExtFail(ZREXT_ERR_GENERATOR, "ZREXT_VsgSingleSegmentPlay: segment %u is not defined in %s",
+                          segmentIndex, generator.markerFile.c_str());
+    }
+    generator.playing = true;
+    generator.playingSegment = static_cast<int>(segmentIndex);
+    generator.repeatCount = repeatCount;
+    return 0;
+  });
 }
 
 int ZREXT_VsgSingleSegmentStop(void) {
-  if (int rc = emu::ExtEnter("ZREXT_VsgSingleSegmentStop", "")) return rc;
-  emu::GeneratorState& generator = emu::Generator();
-  generator.playing = false;
-  generator.playingSegment = -1;
-  generator.repeatCount = 0;
-  return 0;
+  return emu::ExtGuard("ZREXT_VsgSingleSegmentStop", [&]() -> int {
+    if (int rc = emu::ExtEnter("ZREXT_VsgSingleSegmentStop", "")) return rc;
+    emu::GeneratorState& generator = emu::Generator();
+    generator.playing = false;
+    generator.playingSegment = -1;
+    generator.repeatCount = 0;
+    return 0;
+  });
 }
 
 }  // extern "C"

@@ -89,96 +89,100 @@ extern "C" {
 int ZREXT_MpsRxPer_PB(const int* waveformIndex, const double* startLevelDbm, const double* stopLevelDbm,
                       const double* stepDb, const int* packetCount, const int* vsgPort, int stepCount,
                       double perSetting, int mode, int resultsMode) {
-  const int journalled = std::clamp(stepCount, 0, emu::kMaxSteps);
-  if (int rc = emu::ExtEnter("ZREXT_MpsRxPer_PB", emu::JournalArgs()
-                                                      .AddArray("waveformIndex", waveformIndex, journalled)
-                                                      .AddArray("startLevelDbm", startLevelDbm, journalled)
-                                                      .AddArray("stopLevelDbm", stopLevelDbm, journalled)
-                                                      .AddArray("stepDb", stepDb, journalled)
-                                                      .AddArray("packetCount", packetCount, journalled)
-                                                      .AddArray("vsgPort", vsgPort, journalled)
-                                                      .Add("stepCount", stepCount)
-                                                      .Add("perSetting", perSetting)
-                                                      .Add("mode", mode)
-                                                      .Add("resultsMode", resultsMode))) {
-    return rc;
-  }
-  if (waveformIndex == nullptr || startLevelDbm == nullptr || stopLevelDbm == nullptr || stepDb == nullptr ||
-      packetCount == nullptr || vsgPort == nullptr) {
-    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsRxPer_PB: a step array is null");
-  }
-  if (stepCount < 1 || stepCount > emu::kMaxSteps) {
-    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsRxPer_PB: step count %d outside 1 to %d", stepCount,
-                        emu::kMaxSteps);
-  }
-  if (!std::isfinite(perSetting) || perSetting < 0.0 || (mode != 0 && mode != 1) ||
-      (resultsMode != 0 && resultsMode != 1)) {
-    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
-                        "ZREXT_MpsRxPer_PB: ACK time-out %g us, mode %d or results mode %d not valid", perSetting,
-                        mode, resultsMode);
-  }
-  if (!emu::Generator().loaded) {
-    return emu::ExtFail(ZREXT_ERR_GENERATOR, "ZREXT_MpsRxPer_PB: no multi-segment waveform is loaded");
-  }
-  int levelCount = 0;
-  for (int s = 0; s < stepCount; ++s) {
-    if (int rc = emu::CheckStep(s, waveformIndex, startLevelDbm, stopLevelDbm, stepDb, packetCount, vsgPort)) {
+  return emu::ExtGuard("ZREXT_MpsRxPer_PB", [&]() -> int {
+    const int journalled = std::clamp(stepCount, 0, emu::kMaxSteps);
+    if (int rc = emu::ExtEnter("ZREXT_MpsRxPer_PB", emu::JournalArgs()
+                                                        .AddArray("waveformIndex", waveformIndex, journalled)
+                                                        .AddArray("startLevelDbm", startLevelDbm, journalled)
+                                                        .AddArray("stopLevelDbm", stopLevelDbm, journalled)
+                                                        .AddArray("stepDb", stepDb, journalled)
+                                                        .AddArray("packetCount", packetCount, journalled)
+                                                        .AddArray("vsgPort", vsgPort, journalled)
+                                                        .Add("stepCount", stepCount)
+                                                        .Add("perSetting", perSetting)
+                                                        .Add("mode", mode)
+                                                        .Add("resultsMode", resultsMode))) {
       return rc;
     }
-    levelCount += static_cast<int>(emu::StepLevels(startLevelDbm[s], stopLevelDbm[s], stepDb[s]).size());
-    if (levelCount > emu::kMaxLevels) {
-      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsRxPer_PB: the sweep has more than %d power levels",
-                          emu::kMaxLevels);
+    if (waveformIndex == nullptr || startLevelDbm == nullptr || stopLevelDbm == nullptr || stepDb == nullptr ||
+        packetCount == nullptr || vsgPort == nullptr) {
+      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsRxPer_PB: a step array is null");
     }
-  }
+    if (stepCount < 1 || stepCount > emu::kMaxSteps) {
+      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsRxPer_PB: step count %d outside 1 to %d", stepCount,
+                          emu::kMaxSteps);
+    }
+    if (!std::isfinite(perSetting) || perSetting < 0.0 || (mode != 0 && mode != 1) ||
+        (resultsMode != 0 && resultsMode != 1)) {
+      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
+                          "ZREXT_MpsRxPer_PB: ACK time-out %g us, mode %d or results mode %d not valid", perSetting,
+                          mode, resultsMode);
+    }
+    if (!emu::Generator().loaded) {
+      return emu::ExtFail(ZREXT_ERR_GENERATOR, "ZREXT_MpsRxPer_PB: no multi-segment waveform is loaded");
+    }
+    int levelCount = 0;
+    for (int s = 0; s < stepCount; ++s) {
+      if (int rc = emu::CheckStep(s, waveformIndex, startLevelDbm, stopLevelDbm, stepDb, packetCount, vsgPort)) {
+        return rc;
+      }
+      levelCount += static_cast<int>(emu::StepLevels(startLevelDbm[s], stopLevelDbm[s], stepDb[s]).size());
+      if (levelCount > emu::kMaxLevels) {
+        return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsRxPer_PB: the sweep has more than %d power levels",
+                            emu::kMaxLevels);
+      }
+    }
 
-  // The sweep takes the generator over: a segment that was playing stops.
-  emu::GeneratorState& generator = emu::Generator();
-  generator.playing = false;
-  generator.playingSegment = -1;
-  const double ackTimeoutUs = perSetting > 0.0 ? perSetting : emu::kDefaultAckTimeoutUs;
-  const double carrierHz = emu::AppliedGeneratorSettings().rfFreqHz;
-  emu::SweepState result;
-  for (int s = 0; s < stepCount; ++s) {
-    const emu::LoadedSegment& segment = *emu::FindSegment(waveformIndex[s]);
-    for (double level : emu::StepLevels(startLevelDbm[s], stopLevelDbm[s], stepDb[s])) {
-      const emu::DutIncoming incoming{vsgPort[s], carrierHz, level, segment.activePowerMw <= 0.0};
-      result.levels.push_back({level, emu::DutReceivePackets(incoming, packetCount[s], ackTimeoutUs, mode == 1)});
+    // The sweep takes the generator over: a segment that was playing stops.
+    emu::GeneratorState& generator = emu::Generator();
+    generator.playing = false;
+    generator.playingSegment = -1;
+    const double ackTimeoutUs = perSetting > 0.0 ? perSetting : emu::kDefaultAckTimeoutUs;
+    const double carrierHz = emu::AppliedGeneratorSettings().rfFreqHz;
+    emu::SweepState result;
+    for (int s = 0; s < stepCount; ++s) {
+      const emu::LoadedSegment& segment = *emu::FindSegment(waveformIndex[s]);
+      for (double level : emu::StepLevels(startLevelDbm[s], stopLevelDbm[s], stepDb[s])) {
+        const emu::DutIncoming incoming{vsgPort[s], carrierHz, level, segment.activePowerMw <= 0.0};
+        result.levels.push_back({level, emu::DutReceivePackets(incoming, packetCount[s], ackTimeoutUs, mode == 1)});
+      }
     }
-  }
-  result.kept = resultsMode == 0;
-  if (!result.kept) result.levels.clear();
-  emu::Sweep() = std::move(result);
-  return 0;
+    result.kept = resultsMode == 0;
+    if (!result.kept) result.levels.clear();
+    emu::Sweep() = std::move(result);
+    return 0;
+  });
 }
 
 int ZREXT_MpsGetRxPerResults_PB(int reserved, ZREXT_PerLevelRecord* levels, int* packetsSent, int* acksReceived,
                                 double* ackRespMaxUs, double* ackRespMinUs, double* perPercent, int* count) {
-  if (int rc = emu::ExtEnter("ZREXT_MpsGetRxPerResults_PB",
-                             emu::JournalArgs().Add("reserved", reserved).Add("count", count ? *count : -1))) {
-    return rc;
-  }
-  if (levels == nullptr || packetsSent == nullptr || acksReceived == nullptr || ackRespMaxUs == nullptr ||
-      ackRespMinUs == nullptr || perPercent == nullptr || count == nullptr || *count < 0) {
-    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsGetRxPerResults_PB: a result array or the count is null");
-  }
-  const emu::SweepState& sweep = emu::Sweep();
-  if (!sweep.kept) {
-    return emu::ExtFail(ZREXT_ERR_SEQUENCE, "ZREXT_MpsGetRxPerResults_PB: no PER sweep has kept results");
-  }
-  const int measured = static_cast<int>(sweep.levels.size());
-  const int written = std::min(*count, measured);
-  for (int k = 0; k < written; ++k) {
-    const emu::LevelResult& r = sweep.levels[static_cast<std::size_t>(k)];
-    levels[k] = ZREXT_PerLevelRecord{r.levelDbm, r.reception.sent, r.reception.acked, {0.0, 0.0}};
-    packetsSent[k] = r.reception.sent;
-    acksReceived[k] = r.reception.acked;
-    ackRespMaxUs[k] = r.reception.ackMaxUs;
-    ackRespMinUs[k] = r.reception.ackMinUs;
-    perPercent[k] = 100.0 * (r.reception.sent - r.reception.acked) / r.reception.sent;
-  }
-  *count = measured;
-  return 0;
+  return emu::ExtGuard("ZREXT_MpsGetRxPerResults_PB", [&]() -> int {
+    if (int rc = emu::ExtEnter("ZREXT_MpsGetRxPerResults_PB",
+                               emu::JournalArgs().Add("reserved", reserved).Add("count", count ? *count : -1))) {
+      return rc;
+    }
+    if (levels == nullptr || packetsSent == nullptr || acksReceived == nullptr || ackRespMaxUs == nullptr ||
+        ackRespMinUs == nullptr || perPercent == nullptr || count == nullptr || *count < 0) {
+      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "ZREXT_MpsGetRxPerResults_PB: a result array or the count is null");
+    }
+    const emu::SweepState& sweep = emu::Sweep();
+    if (!sweep.kept) {
+      return emu::ExtFail(ZREXT_ERR_SEQUENCE, "ZREXT_MpsGetRxPerResults_PB: no PER sweep has kept results");
+    }
+    const int measured = static_cast<int>(sweep.levels.size());
+    const int written = std::min(*count, measured);
+    for (int k = 0; k < written; ++k) {
+      const emu::LevelResult& r = sweep.levels[static_cast<std::size_t>(k)];
+      levels[k] = ZREXT_PerLevelRecord{r.levelDbm, r.reception.sent, r.reception.acked, {0.0, 0.0}};
+      packetsSent[k] = r.reception.sent;
+      acksReceived[k] = r.reception.acked;
+      ackRespMaxUs[k] = r.reception.ackMaxUs;
+      ackRespMinUs[k] = r.reception.ackMinUs;
+      perPercent[k] = 100.0 * (r.reception.sent - r.reception.acked) / r.reception.sent;
+    }
+    *count = measured;
+    return 0;
+  });
 }
 
 }  // extern "C"

@@ -117,88 +117,94 @@ extern "C" {
 int ZREXT_MpsTxSequenceBuild(const double* refLevelDbm, const int* captureLengthUs, const int* stepMode,
                              const int* skipCount, const int* captureCount, int stepCount, int vsaPort,
                              double triggerLevelDb, int freqMHz) {
-  const int shown = stepCount > 0 && stepCount <= 32 ? stepCount : 0;
-  if (int rc = emu::ExtEnter("ZREXT_MpsTxSequenceBuild",
-                             emu::JournalArgs()
-                                 .AddArray("refLevelDbm", refLevelDbm, shown)
-                                 .AddArray("captureLengthUs", captureLengthUs, shown)
-                                 .AddArray("stepMode", stepMode, shown)
-                                 .AddArray("skipCount", skipCount, shown)
-                                 .AddArray("captureCount", captureCount, shown)
-                                 .Add("stepCount", stepCount)
-                                 .Add("vsaPort", vsaPort)
-                                 .Add("triggerLevelDb", triggerLevelDb)
-                                 .Add("freqMHz", freqMHz))) {
-    return rc;
-  }
-  auto& state = emu::State();
-  const char* fn = "ZREXT_MpsTxSequenceBuild";
-  if (refLevelDbm == nullptr || captureLengthUs == nullptr || stepMode == nullptr || skipCount == nullptr ||
-      captureCount == nullptr) {
-    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "%s: a step array is null", fn);
-  }
-  if (stepCount < 1 || stepCount > emu::kMaxSteps) {
-    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "%s: %d steps; a sequence has 1 to %d", fn, stepCount,
-                        emu::kMaxSteps);
-  }
-  emu::SequenceSetup setup;
-  long long samples = 0;
-  for (int s = 0; s < stepCount; ++s) {
-    if (int rc = emu::CheckStep(s + 1, refLevelDbm[s], captureLengthUs[s], stepMode[s], skipCount[s],
-                                captureCount[s])) {
+  return emu::ExtGuard("ZREXT_MpsTxSequenceBuild", [&]() -> int {
+    const int shown = stepCount > 0 && stepCount <= 32 ? stepCount : 0;
+    if (int rc = emu::ExtEnter("ZREXT_MpsTxSequenceBuild",
+                               emu::JournalArgs()
+                                   .AddArray("refLevelDbm", refLevelDbm, shown)
+                                   .AddArray("captureLengthUs", captureLengthUs, shown)
+                                   .AddArray("stepMode", stepMode, shown)
+                                   .AddArray("skipCount", skipCount, shown)
+                                   .AddArray("captureCount", captureCount, shown)
+                                   .Add("stepCount", stepCount)
+                                   .Add("vsaPort", vsaPort)
+                                   .Add("triggerLevelDb", triggerLevelDb)
+                                   .Add("freqMHz", freqMHz))) {
       return rc;
     }
-    setup.steps.push_back({refLevelDbm[s], captureLengthUs[s], stepMode[s], skipCount[s], captureCount[s]});
-    samples += static_cast<long long>(captureLengthUs[s]) * 80 * captureCount[s];
-  }
-  if (samples > emu::kCaptureMemorySamples) {
-    return emu::ExtFail(ZREXT_ERR_CAPTURE_MEMORY, "%s: the sequence needs %lld samples; the capture memory holds %lld",
-                        fn, samples, emu::kCaptureMemorySamples);
-  }
-  if (!emu::Within(triggerLevelDb, -100.0, 10.0)) {
-    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "%s: trigger level %g dB is outside -100 to +10 dB", fn,
-                        triggerLevelDb);
-  }
-  if (!emu::TunableMHz(freqMHz)) {
-    return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
-                        "%s: the analyser cannot tune to %d MHz (2300 to 2600 MHz, 4800 to 6100 MHz)", fn, freqMHz);
-  }
-  setup.port = vsaPort == 2 ? 2 : 3;
-  setup.triggerLevelDb = triggerLevelDb;
-  setup.freqMHz = freqMHz;
-  state.setup = std::move(setup);
-  state.built = true;
-  state.armed = false;
-  return 0;
+    auto& state = emu::State();
+    const char* fn = "ZREXT_MpsTxSequenceBuild";
+    if (refLevelDbm == nullptr || captureLengthUs == nullptr || stepMode == nullptr || skipCount == nullptr ||
+        captureCount == nullptr) {
+      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "%s: a step array is null", fn);
+    }
+    if (stepCount < 1 || stepCount > emu::kMaxSteps) {
+      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "%s: %d steps; a sequence has 1 to %d", fn, stepCount,
+                          emu::kMaxSteps);
+    }
+    emu::SequenceSetup setup;
+    long long samples = 0;
+    for (int s = 0; s < stepCount; ++s) {
+      if (int rc = emu::CheckStep(s + 1, refLevelDbm[s], captureLengthUs[s], stepMode[s], skipCount[s],
+                                  captureCount[s])) {
+        return rc;
+      }
+      setup.steps.push_back({refLevelDbm[s], captureLengthUs[s], stepMode[s], skipCount[s], captureCount[s]});
+      samples += static_cast<long long>(captureLengthUs[s]) * 80 * captureCount[s];
+    }
+    if (samples > emu::kCaptureMemorySamples) {
+      return emu::ExtFail(ZREXT_ERR_CAPTURE_MEMORY, "%s: the sequence needs %lld samples; the capture memory holds %lld",
+                          fn, samples, emu::kCaptureMemorySamples);
+    }
+    if (!emu::Within(triggerLevelDb, -100.0, 10.0)) {
+      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT, "%s: trigger level %g dB is outside -100 to +10 dB", fn,
+                          triggerLevelDb);
+    }
+    if (!emu::TunableMHz(freqMHz)) {
+      return emu::ExtFail(ZREXT_ERR_INVALID_ARGUMENT,
+                          "%s: the analyser cannot tune to %d MHz (2300 to 2600 MHz, 4800 to 6100 MHz)", fn, freqMHz);
+    }
+    setup.port = vsaPort == 2 ? 2 : 3;
+    setup.triggerLevelDb = triggerLevelDb;
+    setup.freqMHz = freqMHz;
+    state.setup = std::move(setup);
+    state.built = true;
+    state.armed = false;
+    return 0;
+  });
 }
 
 int ZREXT_MpsInitiateCapture(void) {
-  if (int rc = emu::ExtEnter("ZREXT_MpsInitiateCapture", "")) return rc;
-  auto& state = emu::State();
-  if (!state.built) {
-    return emu::ExtFail(ZREXT_ERR_SEQUENCE, "ZREXT_MpsInitiateCapture: no sequence has been built");
-  }
-  state.armed = true;
-  return 0;
+  return emu::ExtGuard("ZREXT_MpsInitiateCapture", [&]() -> int {
+    if (int rc = emu::ExtEnter("ZREXT_MpsInitiateCapture", "")) return rc;
+    auto& state = emu::State();
+    if (!state.built) {
+      return emu::ExtFail(ZREXT_ERR_SEQUENCE, "ZREXT_MpsInitiateCapture: no sequence has been built");
+    }
+    state.armed = true;
+    return 0;
+  });
 }
 
 int ZREXT_MpsFinishCapture(void) {
-  if (int rc = emu::ExtEnter("ZREXT_MpsFinishCapture", "")) return rc;
-  auto& state = emu::State();
-  if (!state.armed) {
-    return emu::ExtFail(ZREXT_ERR_SEQUENCE, "ZREXT_MpsFinishCapture: no capture has been initiated");
-  }
-  state.armed = false;
-  zrapiHndl* hndl = emu::Ext().hndl;
-  if (hndl == nullptr) {
-    return emu::ExtFail(ZREXT_ERR_NOT_INITIALIZED, "ZREXT_MpsFinishCapture: no instrument handle");
-  }
-  state.setup.triggerTimeOutSec = emu::TriggerTimeOut(*hndl);
-  try {
-    return emu::CollectSequence(*hndl);
-  } catch (const std::bad_alloc&) {
-    return emu::ExtFail(ZREXT_ERR_CAPTURE_MEMORY, "ZREXT_MpsFinishCapture: out of memory");
-  }
+  return emu::ExtGuard("ZREXT_MpsFinishCapture", [&]() -> int {
+    if (int rc = emu::ExtEnter("ZREXT_MpsFinishCapture", "")) return rc;
+    auto& state = emu::State();
+    if (!state.armed) {
+      return emu::ExtFail(ZREXT_ERR_SEQUENCE, "ZREXT_MpsFinishCapture: no capture has been initiated");
+    }
+    state.armed = false;
+    zrapiHndl* hndl = emu::Ext().hndl;
+    if (hndl == nullptr) {
+      return emu::ExtFail(ZREXT_ERR_NOT_INITIALIZED, "ZREXT_MpsFinishCapture: no instrument handle");
+    }
+    state.setup.triggerTimeOutSec = emu::TriggerTimeOut(*hndl);
+    try {
+      return emu::CollectSequence(*hndl);
+    } catch (const std::bad_alloc&) {
+      return emu::ExtFail(ZREXT_ERR_CAPTURE_MEMORY, "ZREXT_MpsFinishCapture: out of memory");
+    }
+  });
 }
 
 }  // extern "C"

@@ -90,74 +90,84 @@ std::vector<double> TimerDurations(int timerId, const char* label) {
 extern "C" {
 
 int TIMER_CreateTimer(const char* name, int* timerId, int options) {
-  if (int rc = emu::TimerEnter("TIMER_CreateTimer",
-                               emu::JournalArgs().Add("name", name).Add("options", options))) {
-    return rc;
-  }
-  if (name == nullptr || timerId == nullptr) return emu::kTimerErrArgument;
-  emu::TimerState& state = emu::Timers();
-  const int id = state.nextId++;
-  state.timers[id].name = name;
-  *timerId = id;
-  return 0;
+  return emu::GuardCall(emu::kTimerErrInternal, [&]() -> int {
+    if (int rc = emu::TimerEnter("TIMER_CreateTimer",
+                                 emu::JournalArgs().Add("name", name).Add("options", options))) {
+      return rc;
+    }
+    if (name == nullptr || timerId == nullptr) return emu::kTimerErrArgument;
+    emu::TimerState& state = emu::Timers();
+    const int id = state.nextId++;
+    state.timers[id].name = name;
+    *timerId = id;
+    return 0;
+  });
 }
 
 int TIMER_StartTimer(int timerId, const char* label, double* startTime) {
-  if (int rc = emu::TimerEnter("TIMER_StartTimer",
-                               emu::JournalArgs().Add("timerId", timerId).Add("label", label))) {
-    return rc;
-  }
-  if (label == nullptr) return emu::kTimerErrArgument;
-  emu::Timer* timer = emu::FindTimer(timerId);
-  if (timer == nullptr) return emu::kTimerErrUnknownTimer;
-  emu::LabelRecord& record = timer->labels[label];
-  record.started = true;
-  record.startTime = emu::Now();
-  if (startTime != nullptr) *startTime = record.startTime;
-  return 0;
+  return emu::GuardCall(emu::kTimerErrInternal, [&]() -> int {
+    if (int rc = emu::TimerEnter("TIMER_StartTimer",
+                                 emu::JournalArgs().Add("timerId", timerId).Add("label", label))) {
+      return rc;
+    }
+    if (label == nullptr) return emu::kTimerErrArgument;
+    emu::Timer* timer = emu::FindTimer(timerId);
+    if (timer == nullptr) return emu::kTimerErrUnknownTimer;
+    emu::LabelRecord& record = timer->labels[label];
+    record.started = true;
+    record.startTime = emu::Now();
+    if (startTime != nullptr) *startTime = record.startTime;
+    return 0;
+  });
 }
 
 int TIMER_StopTimer(int timerId, const char* label, double* duration, double* stopTime) {
-  const double now = emu::Now();
-  if (int rc = emu::TimerEnter("TIMER_StopTimer",
-                               emu::JournalArgs().Add("timerId", timerId).Add("label", label))) {
-    return rc;
-  }
-  if (label == nullptr) return emu::kTimerErrArgument;
-  emu::Timer* timer = emu::FindTimer(timerId);
-  if (timer == nullptr) return emu::kTimerErrUnknownTimer;
-  auto it = timer->labels.find(label);
-  if (it == timer->labels.end() || !it->second.started) return emu::kTimerErrNotStarted;
-  const double elapsed = now - it->second.startTime;
-  it->second.durations.push_back(elapsed);
-  if (duration != nullptr) *duration = elapsed;
-  if (stopTime != nullptr) *stopTime = now;
-  return 0;
+  return emu::GuardCall(emu::kTimerErrInternal, [&]() -> int {
+    const double now = emu::Now();
+    if (int rc = emu::TimerEnter("TIMER_StopTimer",
+                                 emu::JournalArgs().Add("timerId", timerId).Add("label", label))) {
+      return rc;
+    }
+    if (label == nullptr) return emu::kTimerErrArgument;
+    emu::Timer* timer = emu::FindTimer(timerId);
+    if (timer == nullptr) return emu::kTimerErrUnknownTimer;
+    auto it = timer->labels.find(label);
+    if (it == timer->labels.end() || !it->second.started) return emu::kTimerErrNotStarted;
+    const double elapsed = now - it->second.startTime;
+    it->second.durations.push_back(elapsed);
+    if (duration != nullptr) *duration = elapsed;
+    if (stopTime != nullptr) *stopTime = now;
+    return 0;
+  });
 }
 
 int TIMER_ReportTimerDurations(double startTime, double stopTime) {
-  if (int rc = emu::TimerEnter("TIMER_ReportTimerDurations",
-                               emu::JournalArgs().Add("startTime", startTime).Add("stopTime", stopTime))) {
-    return rc;
-  }
-  std::printf("Timer report: %.6f s to %.6f s (%.3f ms)\n", startTime, stopTime,
-              (stopTime - startTime) * 1e3);
-  for (const auto& [id, timer] : emu::Timers().timers) {
-    std::printf("  timer %d \"%.64s\"\n", id, timer.name.c_str());
-    for (const auto& [label, record] : timer.labels) emu::PrintLabel(label, record);
-  }
-  std::fflush(stdout);
-  return 0;
+  return emu::GuardCall(emu::kTimerErrInternal, [&]() -> int {
+    if (int rc = emu::TimerEnter("TIMER_ReportTimerDurations",
+                                 emu::JournalArgs().Add("startTime", startTime).Add("stopTime", stopTime))) {
+      return rc;
+    }
+    std::printf("Timer report: %.6f s to %.6f s (%.3f ms)\n", startTime, stopTime,
+                (stopTime - startTime) * 1e3);
+    for (const auto& [id, timer] : emu::Timers().timers) {
+      std::printf("  timer %d \"%.64s\"\n", id, timer.name.c_str());
+      for (const auto& [label, record] : timer.labels) emu::PrintLabel(label, record);
+    }
+    std::fflush(stdout);
+    return 0;
+  });
 }
 
 int TIMER_ClearTimerHistory(int timerId) {
-  if (int rc = emu::TimerEnter("TIMER_ClearTimerHistory", emu::JournalArgs().Add("timerId", timerId))) {
-    return rc;
-  }
-  emu::Timer* timer = emu::FindTimer(timerId);
-  if (timer == nullptr) return emu::kTimerErrUnknownTimer;
-  for (auto& [label, record] : timer->labels) record.durations.clear();
-  return 0;
+  return emu::GuardCall(emu::kTimerErrInternal, [&]() -> int {
+    if (int rc = emu::TimerEnter("TIMER_ClearTimerHistory", emu::JournalArgs().Add("timerId", timerId))) {
+      return rc;
+    }
+    emu::Timer* timer = emu::FindTimer(timerId);
+    if (timer == nullptr) return emu::kTimerErrUnknownTimer;
+    for (auto& [label, record] : timer->labels) record.durations.clear();
+    return 0;
+  });
 }
 
 }  // extern "C"

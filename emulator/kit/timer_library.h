@@ -11,6 +11,7 @@ namespace emu {
 inline constexpr int kTimerErrArgument = 1;      // a null name, label or output
 inline constexpr int kTimerErrUnknownTimer = 2;  // no timer with that id
 inline constexpr int kTimerErrNotStarted = 3;    // stop of a label never started
+inline constexpr int kTimerErrInternal = 4;      // out of memory inside the timer library
 
 // Kept durations (seconds, oldest first) of a label of a timer; empty for an
 // unknown timer or label.

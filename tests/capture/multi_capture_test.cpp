@@ -129,6 +129,20 @@ TEST_F(MultiCaptureTest, ClosedLibraryFailuresOfTheInitiate) {
   }
 }
 
+// Memory running out inside the tester: the extension API reports its
+// internal failure like any other code (+2000); the instrument API's
+// exception is caught by the library and reported as code 1.
+TEST_F(MultiCaptureTest, OutOfMemoryInsideTheTesterIsAFailureNotACrash) {
+  ZREMU_InjectOutOfMemory("ZREXT_MpsTxSequenceBuild");
+  EXPECT_EQ(ZR6050EXT_InitiateMultiCapture(4, 2412, 0, 100, 0, 3, 2, -25), 2000 + ZREXT_ERR_INTERNAL);
+  EXPECT_EQ(LastErr(), "Error: ZR6050EXT_InitiateMultiCapture() fails in sequence build\n");
+  ZREMU_InjectOutOfMemory("SetTxRx");
+  EXPECT_EQ(ZR6050EXT_InitiateMultiCapture(4, 2412, 0, 100, 0, 3, 2, -25), 1);
+  EXPECT_EQ(LastErr(), "Error: Out of memory\n");
+  EXPECT_EQ(g_captureCnt, 0);
+  EXPECT_EQ(ZR6050EXT_InitiateMultiCapture(4, 2412, 0, 100, 0, 3, 2, -25), 0);
+}
+
 TEST_F(MultiCaptureTest, FailedFinishKeepsThePacketCount) {
   ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(4, 2412, 0, 100, 0, 3, 2, -25), 0);
   ZREMU_InjectFault("ZREXT_MpsFinishCapture", 9, "boom", 0);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "ZRapiExt.h"
+#include "ZRkit_Logger.h"
 #include "ZRkit_Timer.h"
 #include "control/zremu_control.h"
 #include "instrument/extension_state.h"
@@ -44,6 +47,42 @@ TEST_F(ControlTest, ArmedFaultAnswersAnAnalyzeWithoutCapture) {
   EXPECT_STREQ(hndl->errorText, "analyser busy");
   EXPECT_EQ(hndl->Analyze(), 9);
   EXPECT_EQ(ZREMU_JournalCount("Analyze"), 2);
+}
+
+// Running out of memory inside the tester never leaves one of its C
+// functions as an exception: each returns its library's internal-failure
+// code (the extension API with a text naming the call), once; the next call
+// works. The handle's C++ methods pass the exception on to their caller.
+TEST_F(ControlTest, OutOfMemoryStaysInsideTheCFunctions) {
+  ASSERT_EQ(ZREXT_Init(hndl), 0);
+  int id = 0;
+  struct Case {
+    const char* operation;
+    std::function<int()> call;
+    int code;
+    int codeAfter;
+  };
+  const Case cases[] = {
+      {"ZREXT_Init", [&] { return ZREXT_Init(hndl); }, ZREXT_ERR_INTERNAL, 0},
+      {"ZREXT_MpsSeqCacheClear", [] { return ZREXT_MpsSeqCacheClear(); }, ZREXT_ERR_INTERNAL, 0},
+      {"ZREXT_MpsFinishCapture", [] { return ZREXT_MpsFinishCapture(); }, ZREXT_ERR_INTERNAL,
+       ZREXT_ERR_SEQUENCE},
+      {"ZREXT_VsgSingleSegmentStop", [] { return ZREXT_VsgSingleSegmentStop(); }, ZREXT_ERR_INTERNAL, 0},
+      {"TIMER_CreateTimer", [&] { return TIMER_CreateTimer("t", &id, 0); }, 4, 0},
+      {"LOGGER_CreateLogger", [&] { return LOGGER_CreateLogger("l", &id, 0); }, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    ZREMU_InjectOutOfMemory(c.operation);
+    EXPECT_EQ(c.call(), c.code);
+    if (c.code == ZREXT_ERR_INTERNAL) {
+      EXPECT_EQ(std::string(ZREXT_GetLastErr()), std::string(c.operation) + ": out of memory");
+    }
+    EXPECT_EQ(c.call(), c.codeAfter);
+  }
+  ZREMU_InjectOutOfMemory("SetTxRx");
+  EXPECT_THROW(hndl->SetTxRx(), std::bad_alloc);
+  EXPECT_EQ(hndl->SetTxRx(), 0);
 }
 
 TEST_F(ControlTest, EveryCallFaultStaysUntilCleared) {
