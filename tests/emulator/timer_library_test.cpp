@@ -51,7 +51,9 @@ TEST_F(TimerLibraryTest, RepeatedStopsMeasureFromTheLastStart) {
   ASSERT_EQ(TIMER_StartTimer(timerId, "run", nullptr), 0);
   double first = 0.0;
   double second = 0.0;
-  SleepMs(5);
+  // Long enough that the immediate restart-and-stop below stays shorter even
+  // when a loaded machine stalls the process between the two calls.
+  SleepMs(50);
   ASSERT_EQ(TIMER_StopTimer(timerId, "run", &first, nullptr), 0);
   SleepMs(5);
   ASSERT_EQ(TIMER_StopTimer(timerId, "run", &second, nullptr), 0);
