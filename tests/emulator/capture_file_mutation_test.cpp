@@ -30,10 +30,8 @@ constexpr std::size_t kSizeField = 124, kSizeWidth = 12, kChecksumField = 148, k
 class CaptureFileMutationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Test cases run side by side in one folder: each uses its own files.
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string originalName = test + "_original.sig";
-    mutant_ = test + "_mutant.sig";
+    const std::string originalName = "original.sig";
+    mutant_ = "mutant.sig";
     ZREMU_Reset();
     hndl_ = ZREMU_CreateHandle();
     zrapiCapture saved;

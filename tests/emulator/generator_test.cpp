@@ -37,16 +37,12 @@ class GeneratorTest : public EmulatorHandleFixture {
   void SetUp() override {
     EmulatorHandleFixture::SetUp();
     ASSERT_EQ(ZREXT_Init(hndl), 0);
-    // Test cases run in parallel in one folder: every file carries the case's name.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    modFile = name + ".mod";
-    markerFile = name + ".txt";
+    modFile = "two_bursts.mod";
+    markerFile = "two_bursts.txt";
     ASSERT_EQ(WriteTwoBursts(modFile), 0);
     WriteText(markerFile, kLayout1);
   }
   void TearDown() override {
-    std::remove(modFile.c_str());
-    std::remove(markerFile.c_str());
     ZREXT_Terminate();
     EmulatorHandleFixture::TearDown();
   }
