@@ -81,9 +81,10 @@ class Scrambler {
  private:
   std::uint8_t state_;
 };
-// The scrambler state that produced these first 7 scrambled SERVICE bits
-// (whose plain values are zero): what a receiver recovers before
-// descrambling (17.3.5.5).
+// The initial scrambler state (the transmitter's seed) that produced these
+// first 7 scrambled SERVICE bits, whose plain values are zero (17.3.5.5):
+// Scrambler(RecoverScramblerState(bits)).Apply(...) over the whole DATA
+// field, SERVICE included, descrambles it. Needs at least 7 bits.
 std::uint8_t RecoverScramblerState(std::span<const std::uint8_t> firstSevenScrambledBits);
 
 // Convolutional encoder of 17.3.5.6: K = 7, g0 = 133 (octal), g1 = 171

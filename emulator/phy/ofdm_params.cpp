@@ -1,0 +1,192 @@
+#include "phy/ofdm_params.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace emu::phy::ofdm {
+namespace {
+
+constexpr std::array<int, kNumDataSubcarriers> MakeDataSubcarriers() {
+  std::array<int, kNumDataSubcarriers> map{};
+  int at = 0;
+  for (int k = -26; k <= 26; ++k) {
+    if (k == 0 || k == -21 || k == -7 || k == 7 || k == 21) continue;
+    map[static_cast<std::size_t>(at++)] = k;
+  }
+  return map;
+}
+
+// Pilot polarity p_0..p_126 (equation 17-26): the scrambler's sequence from
+// the all-ones state with 0 -> +1 and 1 -> -1.
+std::array<signed char, 127> MakePilotPolarity() {
+  std::array<signed char, 127> p{};
+  Scrambler s(0x7F);
+  for (auto& v : p) v = s.NextBit() != 0 ? -1 : 1;
+  return p;
+}
+
+}  // namespace
+
+const std::array<int, kNumDataSubcarriers> kDataSubcarriers = MakeDataSubcarriers();
+
+// Table 17-4 with the RATE field of Table 17-6 (R1..R4 as bits 0..3).
+const std::array<RateParams, 8> kRates = {{
+    {6, 1, 48, 24, 1, 2, 0b1011},
+    {9, 1, 48, 36, 3, 4, 0b1111},
+    {12, 2, 96, 48, 1, 2, 0b1010},
+    {18, 2, 96, 72, 3, 4, 0b1110},
+    {24, 4, 192, 96, 1, 2, 0b1001},
+    {36, 4, 192, 144, 3, 4, 0b1101},
+    {48, 6, 288, 192, 2, 3, 0b1000},
+    {54, 6, 288, 216, 3, 4, 0b1100},
+}};
+
+const RateParams* FindRate(int rateMbps) {
+  for (const auto& r : kRates)
+    if (r.rateMbps == rateMbps) return &r;
+  return nullptr;
+}
+
+const RateParams* FindRateBySignalField(int signalRate) {
+  for (const auto& r : kRates)
+    if (r.signalRate == signalRate) return &r;
+  return nullptr;
+}
+
+int PilotPolarity(int symbolIndex) {
+  static const std::array<signed char, 127> polarity = MakePilotPolarity();
+  int i = symbolIndex % 127;
+  if (i < 0) i += 127;
+  return polarity[static_cast<std::size_t>(i)];
+}
+
+const std::array<int, 53> kLongTraining = {
+    1, 1,  -1, -1, 1,  1,  -1, 1,  -1, 1,  1,  1,  1,  1, 1, -1, -1, 1, 1,  -1, 1,  -1, 1,  1,  1,  1,  0,
+    1, -1, -1, 1,  1,  -1, 1,  -1, 1,  -1, -1, -1, -1, -1, 1, 1,  -1, -1, 1, -1, 1,  -1, 1,  1,  1,  1};
+
+std::complex<double> ShortTraining(int k) {
+  // Equation 17-6: every fourth subcarrier from -24 to 24 except DC carries
+  // +-(1+j), scaled by sqrt(13/6) so the 12 tones carry the power of 52.
+  static constexpr int kSign[13] = {1, -1, 1, -1, -1, 1, 0, -1, -1, 1, 1, 1, 1};  // k = -24, -20 .. 24
+  if (k < -24 || k > 24 || k % 4 != 0) return {};
+  const int sign = kSign[(k + 24) / 4];
+  const double a = std::sqrt(13.0 / 6.0) * sign;
+  return {a, a};
+}
+
+std::uint8_t Scrambler::NextBit() {
+  const std::uint8_t out = static_cast<std::uint8_t>(((state_ >> 6) ^ (state_ >> 3)) & 1U);
+  state_ = static_cast<std::uint8_t>(((state_ << 1) | out) & 0x7F);
+  return out;
+}
+
+void Scrambler::Apply(std::span<std::uint8_t> bits) {
+  for (auto& b : bits) b = static_cast<std::uint8_t>((b ^ NextBit()) & 1U);
+}
+
+std::uint8_t RecoverScramblerState(std::span<const std::uint8_t> firstSevenScrambledBits) {
+  // With the plain SERVICE bits zero, the scrambled bits are the scrambler's
+  // own output, and each output is shifted in as x1: after seven bits the
+  // state holds them (the first as x7). Stepping the register back seven
+  // times gives the initial state: the previous x1..x6 are the current
+  // x2..x7, and the previous x7 = out XOR previous x4 = x1 XOR x5 now.
+  std::uint8_t s = 0;
+  for (std::size_t i = 0; i < 7 && i < firstSevenScrambledBits.size(); ++i)
+    s = static_cast<std::uint8_t>(((s << 1) | (firstSevenScrambledBits[i] & 1U)) & 0x7F);
+  for (int step = 0; step < 7; ++step) {
+    const std::uint8_t x7 = static_cast<std::uint8_t>((s ^ (s >> 4)) & 1U);
+    s = static_cast<std::uint8_t>((s >> 1) | (x7 << 6));
+  }
+  return s;
+}
+
+std::vector<std::uint8_t> ConvolutionalEncode(std::span<const std::uint8_t> bits) {
+  // Register bit i holds the input i bits back; g0 = 133 (octal) taps delays
+  // 0, 2, 3, 5, 6 and g1 = 171 (octal) taps delays 0, 1, 2, 3, 6 (Figure 17-8).
+  constexpr unsigned kG0 = 0b1101101;  // delay d at bit d
+  constexpr unsigned kG1 = 0b1001111;
+  std::vector<std::uint8_t> out;
+  out.reserve(bits.size() * 2);
+  unsigned reg = 0;
+  for (const std::uint8_t b : bits) {
+    reg = ((reg << 1) | (b & 1U)) & 0x7F;
+    out.push_back(static_cast<std::uint8_t>(std::popcount(reg & kG0) & 1));
+    out.push_back(static_cast<std::uint8_t>(std::popcount(reg & kG1) & 1));
+  }
+  return out;
+}
+
+std::vector<bool> PuncturePattern(int codeRateNum, int codeRateDen) {
+  // Figure 17-9 over A0 B0 A1 B1 ...: R = 2/3 steals B1, R = 3/4 steals B1 and A2.
+  if (codeRateNum == 2 && codeRateDen == 3) return {true, true, true, false};
+  if (codeRateNum == 3 && codeRateDen == 4) return {true, true, true, false, false, true};
+  return {true, true};
+}
+
+std::vector<std::uint8_t> Puncture(std::span<const std::uint8_t> coded, const RateParams& rate) {
+  const std::vector<bool> pattern = PuncturePattern(rate.codeRateNum, rate.codeRateDen);
+  std::vector<std::uint8_t> out;
+  out.reserve(coded.size());
+  for (std::size_t i = 0; i < coded.size(); ++i)
+    if (pattern[i % pattern.size()]) out.push_back(coded[i]);
+  return out;
+}
+
+std::vector<int> InterleaverTable(const RateParams& rate) {
+  const int ncbps = rate.codedBitsPerSymbol;
+  const int s = std::max(rate.bitsPerSubcarrier / 2, 1);
+  std::vector<int> table(static_cast<std::size_t>(ncbps));
+  for (int k = 0; k < ncbps; ++k) {
+    const int i = (ncbps / 16) * (k % 16) + k / 16;                  // equation 17-17
+    const int j = s * (i / s) + (i + ncbps - (16 * i) / ncbps) % s;  // equation 17-18
+    table[static_cast<std::size_t>(k)] = j;
+  }
+  return table;
+}
+
+std::complex<double> MapBits(std::span<const std::uint8_t> bits, int bitsPerSubcarrier) {
+  // Each axis carries half the bits (BPSK: all on I), b0 first and most
+  // significant, Gray coded: the level index is the Gray decoding of the
+  // bits, and the level 2 * index - (M - 1) runs from -(M-1) to M-1
+  // (Tables 17-8 to 17-11).
+  auto axis = [&](std::size_t first, int count) {
+    unsigned gray = 0;
+    for (int i = 0; i < count; ++i) gray = (gray << 1) | (bits[first + static_cast<std::size_t>(i)] & 1U);
+    unsigned index = gray;
+    for (unsigned shift = gray >> 1; shift != 0; shift >>= 1) index ^= shift;
+    return 2.0 * index - ((1 << count) - 1);
+  };
+  switch (bitsPerSubcarrier) {
+    case 1:
+      return {axis(0, 1), 0.0};
+    case 2:
+      return std::complex<double>(axis(0, 1), axis(1, 1)) / std::sqrt(2.0);
+    case 4:
+      return std::complex<double>(axis(0, 2), axis(2, 2)) / std::sqrt(10.0);
+    case 6:
+      return std::complex<double>(axis(0, 3), axis(3, 3)) / std::sqrt(42.0);
+    default:
+      return {};
+  }
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> octets) {
+  // G(x) = x^32 + x^26 + ... + 1, bits taken least significant first
+  // (reflected polynomial 0xEDB88320), register preset to ones and the
+  // result complemented.
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int b = 0; b < 8; ++b) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFU;
+  for (const std::uint8_t o : octets) crc = table[(crc ^ o) & 0xFFU] ^ (crc >> 8);
+  return ~crc;
+}
+
+}  // namespace emu::phy::ofdm
