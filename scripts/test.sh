@@ -8,7 +8,8 @@ preset="${1:-default}"
 if [ "$preset" = windows ]; then
   scripts/setup.sh windows
 else
-  scripts/setup.sh
+  # The command line's and the Python package's tests run under pytest.
+  scripts/setup.sh python
 fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

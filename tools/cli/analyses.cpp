@@ -1,0 +1,358 @@
+#include "analyses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "tool_error.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace zrcli {
+namespace {
+
+int ResultSets(const char* name) {
+  int count = 0;
+  if (ZR6050EXT_GetNumberOfResultSet(name, &count) != 0) return 0;
+  return count;
+}
+
+// Average, minimum and maximum over the packets, as the library averages
+// them (dB values in the linear domain).
+std::optional<Row> Averaged(const char* name, const std::string& label, const std::string& unit) {
+  if (ResultSets(name) < 1) return std::nullopt;
+  Row row;
+  row.label = label;
+  row.measurement = name;
+  row.unit = unit;
+  if (ZR6050EXT_GetDoubleMeasurements(name, &row.average, &row.minimum, &row.maximum) != 0) return std::nullopt;
+  return row;
+}
+
+std::vector<double> Vector(const char* name, int index) {
+  int size = 0;
+  if (ZR6050EXT_GetNumberOfMeasurementElements(name, index, &size) != 0 || size < 1) return {};
+  std::vector<double> values(static_cast<std::size_t>(size));
+  int got = 0;
+  if (ZR6050EXT_GetVectorMeasurement(name, values.data(), size, &got, index) != 0) return {};
+  values.resize(static_cast<std::size_t>(got));
+  return values;
+}
+
+std::optional<int> LastInt(const char* name) {
+  const int sets = ResultSets(name);
+  int value = 0;
+  if (sets < 1 || ZR6050EXT_GetIntMeasurement(name, &value, sets - 1) != 0) return std::nullopt;
+  return value;
+}
+
+std::optional<double> LastScalar(const char* name) {
+  const int sets = ResultSets(name);
+  if (sets < 1) return std::nullopt;
+  const std::vector<double> v = Vector(name, sets - 1);
+  if (v.empty()) return std::nullopt;
+  return v.front();
+}
+
+Row Single(const std::string& label, const std::string& name, double value, const std::string& unit) {
+  Row row;
+  row.label = label;
+  row.measurement = name;
+  row.average = row.minimum = row.maximum = value;
+  row.unit = unit;
+  return row;
+}
+
+// Level of a standard mask at an offset from the carrier, dB relative to the
+// peak: linear between break points, flat beyond the last one.
+double MaskLevelAt(const std::vector<MaskPoint>& mask, double offsetMHz) {
+  const double a = std::fabs(offsetMHz);
+  std::size_t k = 0;
+  while (k + 1 < mask.size() && mask[k + 1].offsetMHz <= a) ++k;
+  if (k + 1 >= mask.size()) return mask.back().levelDb;
+  const MaskPoint& p = mask[k];
+  const MaskPoint& q = mask[k + 1];
+  return p.levelDb + (q.levelDb - p.levelDb) / (q.offsetMHz - p.offsetMHz) * (a - p.offsetMHz);
+}
+
+std::vector<double> ToMHz(const std::vector<double>& hz) {
+  std::vector<double> mhz(hz.size());
+  std::transform(hz.begin(), hz.end(), mhz.begin(), [](double f) { return f / 1e6; });
+  return mhz;
+}
+
+// The spectrum averaged over the packets in the linear domain.
+std::vector<double> AveragedTrace(const char* name) {
+  const int sets = ResultSets(name);
+  std::vector<double> sumMw;
+  for (int i = 0; i < sets; ++i) {
+    const std::vector<double> y = Vector(name, i);
+    if (sumMw.empty()) sumMw.assign(y.size(), 0.0);
+    for (std::size_t k = 0; k < y.size() && k < sumMw.size(); ++k) sumMw[k] += std::pow(10.0, y[k] / 10.0);
+  }
+  for (double& v : sumMw) v = 10.0 * std::log10(v / std::max(sets, 1));
+  return sumMw;
+}
+
+void PowerAnalysis(const Session& session, const Signal& signal, const Limits& limits, Report& report) {
+  session.Check(ZR6050EXT_AnalyzePower(), "the power analysis");
+  if (auto row = Averaged("P_av_no_gap_all_dBm", "Power (burst)", "dBm")) {
+    row->limit = Fixed(limits.expectDbm) + " +- " + Fixed(limits.powerTolDb);
+    row->verdict = Within(row->average, limits.expectDbm, limits.powerTolDb);
+    report.rows.push_back(*row);
+  } else {
+    Row none = Single("Power (burst)", "P_av_no_gap_all_dBm", std::nan(""), "dBm");
+    none.limit = "burst found";
+    none.verdict = Verdict::kFail;
+    report.rows.push_back(none);
+  }
+  if (auto row = Averaged("P_peak_all_dBm", "Peak power", "dBm")) report.rows.push_back(*row);
+  if (signal.family == Family::kOfdm || signal.family == Family::kHt) {
+    if (auto row = Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm")) report.rows.push_back(*row);
+  }
+}
+
+void MaskAnalysis(const Session& session, const Signal& signal, Report& report, std::vector<Panel>& panels,
+                  int maskType) {
+  session.Check(ZR6050EXT_AnalyzeMaskMeasurement(maskType, 0.99), "the spectrum mask analysis");
+  const std::optional<int> pass = LastInt("MASK_PASS");
+  if (auto v = LastScalar("VIOLATION_PERCENT_VSA1")) {
+    Row row = Single("Mask violations", "VIOLATION_PERCENT_VSA1", *v, "%");
+    row.limit = "0";
+    row.verdict = pass.value_or(0) != 0 ? Verdict::kPass : Verdict::kFail;
+    report.rows.push_back(row);
+  }
+
+  static const char* const kSides[] = {"LO", "UP"};
+  static const char* const kSegments[] = {"A", "B", "C", "D"};
+  const std::vector<MaskPoint> mask = MaskPoints(maskType);
+  const std::vector<double> freqMHz = ToMHz(Vector("x", 0));
+  const std::vector<double> trace = AveragedTrace("y");
+  const double peak = trace.empty() ? 0.0 : *std::max_element(trace.begin(), trace.end());
+
+  Panel panel;
+  panel.title = "Transmit spectrum (" + signal.standard + ", " + signal.rateText + ") against its mask";
+  panel.xLabel = "Offset from the carrier (MHz)";
+  panel.yLabel = "Power in the resolution bandwidth (dBm)";
+  panel.series.push_back({"spectrum, averaged over the packets", freqMHz, trace, "lines", "#1f77b4"});
+
+  // The worst point of each side of the carrier is marked on the picture.
+  double worst = -std::numeric_limits<double>::infinity();
+  std::string worstName;
+  for (const char* side : kSides) {
+    double sideWorst = -std::numeric_limits<double>::infinity();
+    double sideFreq = 0.0;
+    for (const char* segment : kSegments) {
+      const std::string margin = std::string("MARGIN_DB_") + side + "_" + segment + "_VSA1";
+      const std::string freq = std::string("FREQ_MHZ_") + side + "_" + segment + "_VSA1";
+      const std::optional<double> m = LastScalar(margin.c_str());
+      const std::optional<double> f = LastScalar(freq.c_str());
+      if (!m || !f) continue;
+      if (*m > worst) {
+        worst = *m;
+        worstName = margin;
+      }
+      if (*m > sideWorst) {
+        sideWorst = *m;
+        sideFreq = *f;
+      }
+    }
+    if (!mask.empty() && std::isfinite(sideWorst)) {
+      panel.markers.push_back({sideFreq, peak + MaskLevelAt(mask, sideFreq) + sideWorst,
+                               "worst margin " + Fixed(sideWorst) + " dB at " + Fixed(sideFreq, 2) + " MHz"});
+    }
+  }
+  if (!worstName.empty()) {
+    Row row = Single("Worst mask margin", worstName, worst, "dB");
+    row.limit = "<= 0";
+    row.verdict = AtMost(worst, 0.0);
+    report.rows.push_back(row);
+  }
+  if (auto obw = LastScalar("OBW_MHZ_VSA1")) report.rows.push_back(Single("Occupied bandwidth 99%", "OBW_MHZ_VSA1", *obw, "MHz"));
+
+  if (!mask.empty() && !freqMHz.empty()) {
+    const double span = std::max(std::fabs(freqMHz.front()), std::fabs(freqMHz.back()));
+    Series line{"mask", {}, {}, "lines", "#d62728"};
+    for (int i = 0; i <= 800; ++i) {
+      const double f = -span + 2.0 * span * i / 800.0;
+      line.x.push_back(f);
+      line.y.push_back(peak + MaskLevelAt(mask, f));
+    }
+    panel.series.push_back(line);
+  }
+  panels.push_back(panel);
+}
+
+void SpectrumAnalysis(const Session& session, const Signal& signal, Report& report, std::vector<Panel>& panels,
+                      bool drawPanel) {
+  // 100 kHz resolution bandwidth, the video bandwidth and window the
+  // tester's defaults.
+  session.Check(ZR6050EXT_AnalyzeFFT(100e3, 0.0, 0), "the spectrum analysis");
+  const std::vector<double> freqMHz = ToMHz(Vector("x", 0));
+  const std::vector<double> trace = AveragedTrace("y");
+  if (trace.empty() || freqMHz.size() != trace.size()) return;
+  const auto top = std::max_element(trace.begin(), trace.end());
+  const double atMHz = freqMHz[static_cast<std::size_t>(top - trace.begin())];
+  report.rows.push_back(Single("Spectrum peak at " + Fixed(atMHz, 2) + " MHz", "y", *top, "dBm"));
+  if (!drawPanel) return;
+  Panel panel;
+  panel.title = "Spectrum (" + signal.standard + ", " + Fixed(signal.freqMHz, 0) + " MHz), 100 kHz RBW";
+  panel.xLabel = "Offset from the carrier (MHz)";
+  panel.yLabel = "Power in the resolution bandwidth (dBm)";
+  panel.series.push_back({"spectrum, averaged over the packets", freqMHz, trace, "lines", "#1f77b4"});
+  panels.push_back(panel);
+}
+
+void EvmAnalysis(const Session& session, const Signal& signal, Report& report, std::vector<Panel>& panels) {
+  if (signal.family != Family::kOfdm) {
+    throw ToolError("the evm analysis of this command covers 802.11a/g (11a, 11g) so far");
+  }
+  // Phase tracking symbol by symbol, channel estimate from the long training
+  // symbols, symbol clock correction, frequency sync on short and long
+  // training symbols, no amplitude tracking.
+  session.Check(ZR6050EXT_Analyze80211ag(2, 1, 2, 2, 1), "the 802.11a/g modulation analysis");
+  if (auto row = Averaged("evmAll", "EVM (all symbols)", "dB")) {
+    if (auto limit = EvmLimitDb(signal)) {
+      row->limit = "<= " + Fixed(*limit);
+      row->verdict = AtMost(row->maximum, *limit);
+    }
+    report.rows.push_back(*row);
+  }
+  if (auto row = Averaged("freqErr", "Frequency error", "Hz")) {
+    if (auto ppm = FrequencyTolerancePpm(signal)) {
+      const double limitHz = *ppm * signal.freqMHz;  // ppm of the carrier in Hz
+      row->limit = "+- " + Fixed(limitHz, 0);
+      row->verdict = std::max(std::fabs(row->minimum), std::fabs(row->maximum)) <= limitHz ? Verdict::kPass
+                                                                                            : Verdict::kFail;
+    }
+    report.rows.push_back(*row);
+  }
+  if (auto pass = LastInt("SPECTRAL_FLATNESS_PASS")) {
+    Row row = Single("Spectral flatness", "SPECTRAL_FLATNESS_PASS", *pass, "");
+    row.limit = "within limits";
+    row.verdict = *pass != 0 ? Verdict::kPass : Verdict::kFail;
+    report.rows.push_back(row);
+  }
+  const std::vector<double> perSymbol = Vector("evmSymbols", 0);
+  if (!perSymbol.empty()) {
+    Panel panel;
+    panel.title = "EVM per OFDM symbol, packet 0";
+    panel.xLabel = "Symbol";
+    panel.yLabel = "EVM (dB)";
+    Series s{"EVM", {}, perSymbol, "linespoints", "#1f77b4"};
+    for (std::size_t i = 0; i < perSymbol.size(); ++i) s.x.push_back(static_cast<double>(i));
+    panel.series.push_back(s);
+    if (auto limit = EvmLimitDb(signal)) {
+      panel.series.push_back({"limit", {0.0, double(perSymbol.size() - 1)}, {*limit, *limit}, "lines", "#d62728"});
+    }
+    panels.push_back(panel);
+  }
+  const std::vector<double> hh = Vector("hhEst", 0);
+  if (hh.size() == 64) {
+    // Channel estimate in FFT bin order: bin k is subcarrier k for k < 32,
+    // k - 64 above. Flatness relative to the mean of subcarriers +-1..16.
+    std::vector<double> im;
+    {
+      int size = 0;
+      std::vector<double> re(64), imag(64);
+      if (ZR6050EXT_GetComplexVectorMeasurement("hhEst", re.data(), imag.data(), 64, &size, 0) == 0) im = imag;
+    }
+    auto powerOf = [&](int sc) {
+      const std::size_t bin = static_cast<std::size_t>(sc < 0 ? sc + 64 : sc);
+      const double q = im.empty() ? 0.0 : im[bin];
+      return hh[bin] * hh[bin] + q * q;
+    };
+    double inner = 0.0;
+    for (int sc = 1; sc <= 16; ++sc) inner += powerOf(sc) + powerOf(-sc);
+    inner /= 32.0;
+    Panel panel;
+    panel.title = "Spectral flatness, packet 0";
+    panel.xLabel = "Subcarrier";
+    panel.yLabel = "Deviation from the mean of subcarriers +-1..16 (dB)";
+    Series dev{"deviation", {}, {}, "points", "#1f77b4"};
+    for (int sc = -26; sc <= 26; ++sc) {
+      if (sc == 0) continue;
+      dev.x.push_back(sc);
+      dev.y.push_back(10.0 * std::log10(powerOf(sc) / inner));
+    }
+    panel.series.push_back(dev);
+    // Limits of the OFDM spectral flatness test: +-2 dB on subcarriers
+    // +-1..16, +2/-4 dB on +-17..26.
+    panel.series.push_back({"upper limit", {-26, 26}, {2, 2}, "lines", "#d62728"});
+    panel.series.push_back({"lower limit", {-26, -16.5, -16.5, 16.5, 16.5, 26}, {-4, -4, -2, -2, -4, -4}, "lines", "#d62728"});
+    panel.yMin = -6;
+    panel.yMax = 4;
+    panels.push_back(panel);
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>& AnalysisNames() {
+  static const std::vector<std::string> names{"power", "mask", "spectrum", "evm", "flatness", "lts", "ramp"};
+  return names;
+}
+
+std::vector<std::string> DefaultAnalyses(const Signal& signal) {
+  (void)signal;
+  return {"power", "mask"};
+}
+
+std::vector<std::string> ParseAnalyses(const std::string& list, const Signal& signal) {
+  std::vector<std::string> analyses;
+  std::stringstream in(list);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    if (name.empty()) continue;
+    if (name == "auto") {
+      for (const std::string& a : DefaultAnalyses(signal)) analyses.push_back(a);
+      continue;
+    }
+    const auto& known = AnalysisNames();
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      std::string all;
+      for (const std::string& k : known) all += (all.empty() ? "" : ", ") + k;
+      throw ToolError("unknown analysis '" + name + "' (" + all + ", auto)");
+    }
+    if (std::find(analyses.begin(), analyses.end(), name) == analyses.end()) analyses.push_back(name);
+  }
+  if (analyses.empty()) throw ToolError("--analyses names no analysis");
+  return analyses;
+}
+
+void RunAnalysis(const Session& session, const std::string& analysis, const Signal& signal, const Limits& limits,
+                 Report& report, std::vector<Panel>& panels) {
+  if (analysis == "power") {
+    PowerAnalysis(session, signal, limits, report);
+  } else if (analysis == "mask") {
+    MaskAnalysis(session, signal, report, panels, MaskType(signal));
+  } else if (analysis == "mask40") {
+    MaskAnalysis(session, signal, report, panels, MASK_11N_40M);
+  } else if (analysis == "spectrum") {
+    bool haveSpectrum = false;
+    for (const Panel& p : panels) haveSpectrum |= p.title.find("spectrum") != std::string::npos;
+    SpectrumAnalysis(session, signal, report, panels, !haveSpectrum);
+  } else if (analysis == "evm") {
+    EvmAnalysis(session, signal, report, panels);
+  } else if (analysis == "flatness") {
+    session.Check(ZR6050EXT_AnalyzeSpectralMeasurement(signal.family == Family::kOfdm ? 0 : 1),
+                  "the spectral flatness analysis");
+    if (auto pass = LastInt("SPECTRAL_FLATNESS_PASS")) {
+      Row row = Single("Spectral flatness", "SPECTRAL_FLATNESS_PASS", *pass, "");
+      row.limit = "within limits";
+      row.verdict = *pass != 0 ? Verdict::kPass : Verdict::kFail;
+      report.rows.push_back(row);
+    }
+  } else if (analysis == "ramp") {
+    session.Check(ZR6050EXT_AnalyzePowerRamp80211b(), "the 802.11b power ramp analysis");
+    if (auto row = Averaged("on_time", "Power-on ramp time", "s")) report.rows.push_back(*row);
+    if (auto row = Averaged("off_time", "Power-off ramp time", "s")) report.rows.push_back(*row);
+  } else if (analysis == "lts") {
+    session.Check(ZR6050EXT_AnalyzePowerLts(), "the power-on-LTS analysis");
+    if (auto row = Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm")) report.rows.push_back(*row);
+  }
+}
+
+}  // namespace zrcli

@@ -1,0 +1,79 @@
+// The subcommands of zr6050ext and the options they share.
+#ifndef ZR6050EXT_TOOLS_CLI_COMMANDS_H
+#define ZR6050EXT_TOOLS_CLI_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+#include "dut.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zrcli {
+
+struct OutputOptions {
+  bool json = false;
+  std::string log;   // CSV file a row is appended to
+  std::string plot;  // .png or .svg
+};
+
+struct SignalOptions {
+  std::string standard = "11g";
+  double rateMbps = 0.0;
+  int mcs = -1;
+  int channel = 0;
+  double freqMHz = 0.0;
+};
+
+struct MeasureOptions {
+  SignalOptions signal;
+  DutOptions dut;
+  OutputOptions output;
+  int packets = 10;
+  int captureUs = 0;        // 0: long enough for one burst of the DUT
+  double triggerDb = -20.0;
+  std::string analyses = "auto";
+  std::vector<std::string> entries;  // multi: TYPE:USxCOUNT
+  double expectDbm = 0.0;   // power the station expects; unset: the DUT's level
+  bool expectSet = false;
+  double powerTolDb = 1.0;
+  std::string captureName = "capture";
+  std::string playFile;
+};
+
+struct PerOptions {
+  SignalOptions signal;
+  OutputOptions output;
+  double startDbm = -60.0;
+  double stopDbm = -95.0;
+  double stepDb = 1.0;
+  int packets = 200;
+  int port = 2;
+  double sensitivityDbm = 0.0;  // 0: the DUT's default for the rate
+  double noiseFigureDb = 6.0;
+  unsigned int seed = 1;
+};
+
+struct WaveformOptions {
+  std::string out = "waveform.mod";
+  std::vector<std::string> segments;  // KIND:US[:LEVEL_DBM]
+  int markerMode = 0;
+  bool json = false;
+};
+
+void AddSignalOptions(CLI::App& command, SignalOptions& signal);
+void AddOutputOptions(CLI::App& command, OutputOptions& output, bool plot);
+
+int RunMeasure(const MeasureOptions& options);
+int RunMulti(const MeasureOptions& options);
+int RunCapture(const MeasureOptions& options);
+int RunPer(const PerOptions& options);
+int RunWaveform(const WaveformOptions& options);
+int RunNames(const std::string& analysis, bool json);
+int RunVersion(bool json);
+
+}  // namespace zrcli
+
+#endif

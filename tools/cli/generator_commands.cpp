@@ -1,0 +1,255 @@
+// per and waveform: the tester's generator side. Test bursts are written by
+// the virtual tester's control interface into a scratch folder.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+
+#include "commands.h"
+#include "control/zremu_dut_rx.h"
+#include "control/zremu_waveform.h"
+#include "plot.h"
+#include "progress.h"
+#include "report.h"
+#include "session.h"
+#include "standards.h"
+#include "tool_error.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace zrcli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for the files a run needs but the user does not, made
+// the current folder while it exists: the waveform list writes its files
+// into the current folder.
+class ScratchFolder {
+ public:
+  ScratchFolder() : previous_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "zr6050ext-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw ToolError("cannot make a scratch folder");
+    path_ = pattern;
+    fs::current_path(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(path_, ignored);
+  }
+
+ private:
+  fs::path previous_;
+  fs::path path_;
+};
+
+std::string Absolute(const std::string& file) { return file.empty() ? file : fs::absolute(file).string(); }
+
+// Air time of a 1000-octet packet at the signal's rate, µs: 802.11a/g
+// preamble and SIGNAL (20 us) plus 4 us symbols of SERVICE, PSDU and tail
+// bits; 802.11b long preamble (192 us) plus the PSDU at the bit rate.
+double PacketUs(const Signal& signal) {
+  constexpr double kBits = 8.0 * 1000.0;
+  static const double kOfdmMbps[] = {6, 9, 12, 18, 24, 36, 48, 54};
+  static const double kDsssMbps[] = {1, 2, 5.5, 11};
+  if (signal.family == Family::kOfdm) {
+    const double bitsPerSymbol = 4.0 * kOfdmMbps[signal.rateIndex - 4];
+    return 20.0 + 4.0 * std::ceil((16.0 + kBits + 6.0) / bitsPerSymbol);
+  }
+  if (signal.family == Family::kDsss) return 192.0 + kBits / kDsssMbps[signal.rateIndex];
+  return 500.0;
+}
+
+// Level where the PER first rises through 10 %, interpolated between the
+// two levels around it, walking from the strongest level down.
+double SensitivityAt10Percent(std::vector<std::pair<double, double>> levelPer) {
+  std::sort(levelPer.begin(), levelPer.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  for (std::size_t i = 1; i < levelPer.size(); ++i) {
+    const auto [l0, p0] = levelPer[i - 1];
+    const auto [l1, p1] = levelPer[i];
+    if (p0 <= 10.0 && p1 > 10.0) return l0 + (10.0 - p0) * (l1 - l0) / (p1 - p0);
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+int RunPer(const PerOptions& options) {
+  const Signal signal = ResolveSignal(options.signal.standard, options.signal.rateMbps, options.signal.mcs,
+                                      options.signal.channel, options.signal.freqMHz);
+  OutputOptions output = options.output;
+  output.log = Absolute(output.log);
+  output.plot = Absolute(output.plot);
+
+  Session session;
+  ZREMU_DutReceiverConfig rx;
+  ZREMU_DutRxDefaults(&rx);
+  rx.port = options.port;
+  rx.channelHz = signal.freqMHz * 1e6;
+  rx.rateIndex = signal.rateIndex;
+  rx.noiseFigureDb = options.noiseFigureDb;
+  rx.seed = options.seed;
+  if (ZREMU_DutRxConfigure(&rx) != 0) throw ToolError("the DUT receiver refuses this setting (port, rate or noise figure)");
+  if (options.sensitivityDbm != 0.0 && ZREMU_DutRxSetSensitivity(signal.rateIndex, options.sensitivityDbm) != 0) {
+    throw ToolError("the DUT receiver refuses the sensitivity " + Fixed(options.sensitivityDbm, 1) + " dBm");
+  }
+
+  std::vector<std::pair<double, double>> levelPer;
+  Report report;
+  {
+    ScratchFolder scratch;
+    // The packet the generator sends: noise shaped like a burst of the
+    // packet's air time at 80 MS/s, with short gaps around it.
+    ZREMU_BurstShape shape{};
+    shape.kind = ZREMU_BURST_NOISE;
+    shape.levelDbm = -10.0;
+    shape.headGapSamples = 800;
+    shape.burstSamples = static_cast<int>(PacketUs(signal) * 80.0);
+    shape.tailGapSamples = 800;
+    shape.seed = options.seed;
+    if (ZREMU_WriteBurstFile("packet.mod", &shape) != 0) throw ToolError("cannot write the packet waveform");
+    int index = -1;
+    session.Check(ZR6050EXT_NewMultiSegmentWaveform(), "starting the waveform list");
+    session.Check(ZR6050EXT_AddWaveform("packet.mod", &index), "adding the packet waveform");
+    session.Check(ZR6050EXT_FinalizeMultiSegmentWaveform(), "loading the packet waveform");
+
+    Progress progress(1);
+    progress.Step("PER sweep " + Fixed(options.startDbm, 1) + " to " + Fixed(options.stopDbm, 1) + " dBm");
+    session.Check(ZR6050EXT_RxPer(index, signal.freqMHz, options.startDbm, options.stopDbm, options.stepDb,
+                                  options.packets, options.port, -10.0, 0.0),
+                  "the PER sweep");
+  }
+  double levels[256], ackMax[256], ackMin[256], per[256];
+  int count = 0;
+  session.Check(ZR6050EXT_GetRxPerResults(levels, ackMax, ackMin, per, 256, &count), "reading the PER results");
+  report.seriesColumns = {"level_dBm", "per_percent", "ack_min_us", "ack_max_us"};
+  for (int i = 0; i < count && i < 256; ++i) {
+    report.series.push_back({levels[i], per[i], ackMin[i], ackMax[i]});
+    levelPer.emplace_back(levels[i], per[i]);
+  }
+
+  report.command = "per";
+  report.title = "Receiver PER sweep, " + std::string(FamilyName(signal.family)) + " " + signal.rateText + " at " +
+                 Fixed(signal.freqMHz, 1) + " MHz, " + std::to_string(options.packets) + " packets per level";
+  report.Set("standard", signal.standard);
+  report.Set("rate", signal.rateText);
+  report.Set("freq_mhz", signal.freqMHz);
+  report.Set("start_dbm", options.startDbm);
+  report.Set("stop_dbm", options.stopDbm);
+  report.Set("step_db", options.stepDb);
+  report.Set("packets", std::to_string(options.packets));
+  const double sensitivity = SensitivityAt10Percent(levelPer);
+  Row row;
+  row.label = "Sensitivity (10 % PER)";
+  row.measurement = "perPercent";
+  row.average = row.minimum = row.maximum = sensitivity;
+  row.unit = "dBm";
+  if (auto limit = SensitivityLimitDbm(signal)) {
+    row.limit = "<= " + Fixed(*limit, 1);
+    row.verdict = std::isnan(sensitivity) ? Verdict::kFail : AtMost(sensitivity, *limit);
+  }
+  report.rows.push_back(row);
+
+  if (!output.plot.empty()) {
+    Panel panel;
+    panel.title = "Receiver PER, " + signal.standard + " " + signal.rateText;
+    panel.xLabel = "Generator level (dBm)";
+    panel.yLabel = "PER (%)";
+    Series curve{"PER", {}, {}, "linespoints", "#1f77b4"};
+    for (const auto& [l, p] : levelPer) {
+      curve.x.push_back(l);
+      curve.y.push_back(p);
+    }
+    panel.series.push_back(curve);
+    if (!levelPer.empty()) {
+      const auto [lo, hi] = std::minmax_element(levelPer.begin(), levelPer.end());
+      panel.series.push_back({"10 % PER", {lo->first, hi->first}, {10.0, 10.0}, "lines", "#d62728"});
+    }
+    if (!std::isnan(sensitivity)) panel.markers.push_back({sensitivity, 10.0, Fixed(sensitivity, 1) + " dBm"});
+    panel.yMin = -2;
+    panel.yMax = 102;
+    RenderPlot(output.plot, {panel});
+  }
+  if (!output.log.empty()) AppendLog(report, output.log);
+  if (output.json) {
+    PrintJson(report);
+  } else {
+    PrintTable(report);
+  }
+  return report.Overall() == Verdict::kFail ? kExitFail : kExitPass;
+}
+
+int RunWaveform(const WaveformOptions& options) {
+  std::vector<std::string> segments = options.segments;
+  if (segments.empty()) segments.push_back("noise:200");
+  const std::string out = Absolute(options.out);
+
+  Session session;
+  std::vector<std::string> names;
+  std::vector<double> adjust;
+  std::vector<int> overlap;
+  int totalUs = 0, remainingUs = 0;
+  ScratchFolder scratch;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    // KIND:US[:LEVEL_DBM]
+    std::stringstream in(segments[i]);
+    std::string kind, us, level;
+    std::getline(in, kind, ':');
+    std::getline(in, us, ':');
+    std::getline(in, level, ':');
+    const std::string usage = "--segment '" + segments[i] + "': write KIND:US[:LEVEL_DBM], KIND tone or noise";
+    if ((kind != "tone" && kind != "noise") || us.empty()) throw ToolError(usage);
+    ZREMU_BurstShape shape{};
+    try {
+      const double lengthUs = std::stod(us);
+      if (!(lengthUs > 0.0 && lengthUs <= 10000.0)) throw ToolError(usage + " (1 to 10000 us)");
+      shape.burstSamples = static_cast<int>(lengthUs * 80.0);
+      shape.levelDbm = level.empty() ? -10.0 : std::stod(level);
+    } catch (const std::logic_error&) {
+      throw ToolError(usage);
+    }
+    shape.kind = kind == "tone" ? ZREMU_BURST_TONE : ZREMU_BURST_NOISE;
+    shape.toneOffsetHz = 1e6;
+    // The generator wants at least 544 samples before a burst and 200 after
+    // it to place the markers around it.
+    shape.headGapSamples = 800;
+    shape.tailGapSamples = 400;
+    shape.seed = static_cast<unsigned>(i + 1);
+    const std::string name = "segment" + std::to_string(i) + ".mod";
+    if (ZREMU_WriteBurstFile(name.c_str(), &shape) != 0) throw ToolError(usage);
+    double lengthOut = 0, head = 0, tail = 0, papr = 0, power = 0;
+    const int rc = MSWF_AddWaveform(name.c_str(), &lengthOut, &head, &tail, &papr, &power);
+    if (rc != 0) throw ToolError(std::string("the waveform generator refuses segment ") + std::to_string(i) + ": " + MSWF_GetErrorString(rc));
+    names.push_back(name);
+    adjust.push_back(0.0);
+    overlap.push_back(0);
+  }
+  std::vector<const char*> list;
+  for (const std::string& n : names) list.push_back(n.c_str());
+  const int rc = MSWF_GenerateMultiSegmentWaveform(out.c_str(), static_cast<int>(list.size()), list.data(), adjust.data(),
+                                                   overlap.data(), &totalUs, &remainingUs, options.markerMode);
+  MSWF_ClearAll();
+  if (rc != 0) throw ToolError(std::string("writing the waveform failed: ") + MSWF_GetErrorString(rc));
+  const fs::path marker = fs::path(out).replace_extension(".txt");
+  if (options.json) {
+    Report report;
+    report.command = "waveform";
+    report.Set("file", out);
+    report.Set("marker_file", marker.string());
+    report.Set("segments", std::to_string(segments.size()));
+    report.Set("total_us", std::to_string(totalUs));
+    report.Set("remaining_us", std::to_string(remainingUs));
+    PrintJson(report);
+  } else {
+    std::printf("Wrote %s (%zu segments, %d us; %d us of generator memory left)\nMarker file %s\n", out.c_str(),
+                segments.size(), totalUs, remainingUs, marker.string().c_str());
+  }
+  return kExitPass;
+}
+
+}  // namespace zrcli

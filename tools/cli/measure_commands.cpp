@@ -1,0 +1,225 @@
+// measure, play, multi and capture: put the DUT on the air, capture its
+// packets, analyse them and judge the averaged results.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "analyses.h"
+#include "commands.h"
+#include "progress.h"
+#include "session.h"
+#include "tool_error.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace zrcli {
+namespace {
+
+Signal SignalOf(const SignalOptions& o) {
+  return ResolveSignal(o.standard, o.rateMbps, o.mcs, o.channel, o.freqMHz);
+}
+
+std::string Describe(const Signal& s) {
+  std::string text = std::string(FamilyName(s.family)) + " " + s.rateText + ", ";
+  if (s.channel != 0 || s.family == Family::kBluetooth) text += "channel " + std::to_string(s.channel) + " ";
+  return text + "(" + Fixed(s.freqMHz, 1) + " MHz)";
+}
+
+void DescribeSignal(const Signal& s, Report& report) {
+  report.Set("standard", s.standard);
+  report.Set("rate", s.rateText);
+  report.Set("rate_index", std::to_string(s.rateIndex));
+  report.Set("freq_mhz", s.freqMHz);
+}
+
+DutOptions DutOf(const MeasureOptions& options) {
+  DutOptions dut = options.dut;
+  if (!options.playFile.empty()) {
+    dut.waveform = "file";
+    dut.file = options.playFile;
+  }
+  return dut;
+}
+
+int Finish(const Report& report, const OutputOptions& output, const std::vector<Panel>& panels) {
+  if (!output.log.empty()) AppendLog(report, output.log);
+  if (!output.plot.empty()) RenderPlot(output.plot, panels);
+  if (output.json) {
+    PrintJson(report);
+  } else {
+    PrintTable(report);
+  }
+  return report.Overall() == Verdict::kFail ? kExitFail : kExitPass;
+}
+
+Limits LimitsOf(const MeasureOptions& options, const DutOptions& dut) {
+  Limits limits;
+  limits.expectDbm = options.expectSet ? options.expectDbm : dut.levelDbm;
+  limits.powerTolDb = options.powerTolDb;
+  return limits;
+}
+
+// A multi-packet capture of the DUT: armed first, then the DUT transmits,
+// then the tester collects the sequence.
+void CapturePackets(const Session& session, const MeasureOptions& options, const Signal& signal,
+                    const DutOptions& dut, double expectDbm) {
+  const int captureUs = options.captureUs > 0 ? options.captureUs : CaptureTimeFor(dut);
+  session.Check(ZR6050EXT_InitiateMultiCapture(signal.rateIndex, signal.freqMHz, expectDbm, captureUs, 0,
+                                               options.packets, dut.port, options.triggerDb),
+                "arming the capture");
+  TransmitDut(dut, signal);
+  session.Check(ZR6050EXT_FinishMultiCapture(), "the capture");
+}
+
+struct Entry {
+  int type;
+  int captureUs;
+  int count;
+  std::string analysis;
+};
+
+Entry ParseEntry(const std::string& text, const Signal& signal) {
+  // TYPE:USxCOUNT, e.g. evm:200x10
+  static const struct {
+    const char* name;
+    int type;
+    const char* analysis;
+  } kTypes[] = {{"evm", EVM, "evm"},         {"mask20", MASK_20M, "mask"}, {"mask40", MASK_40M, "mask40"},
+                {"power", POWER, "power"},   {"ramp", POWER_RAMP, "ramp"}, {"lts", POWER_LTS, "lts"},
+                {"spectrum", SPECTRUM, "flatness"}};
+  const auto colon = text.find(':');
+  const auto x = text.find('x', colon == std::string::npos ? 0 : colon);
+  const std::string usage = "--entry '" + text + "': write TYPE:USxCOUNT, e.g. evm:200x10 "
+                            "(types evm, mask20, mask40, power, ramp, lts, spectrum)";
+  if (colon == std::string::npos || x == std::string::npos) throw ToolError(usage);
+  Entry entry{};
+  bool known = false;
+  for (const auto& t : kTypes) {
+    if (text.compare(0, colon, t.name) == 0 && std::string(t.name).size() == colon) {
+      entry.type = t.type;
+      entry.analysis = t.analysis;
+      known = true;
+    }
+  }
+  if (!known) throw ToolError(usage);
+  try {
+    std::size_t used = 0;
+    const std::string us = text.substr(colon + 1, x - colon - 1);
+    const std::string count = text.substr(x + 1);
+    entry.captureUs = std::stoi(us, &used);
+    if (used != us.size()) throw ToolError(usage);
+    entry.count = std::stoi(count, &used);
+    if (used != count.size()) throw ToolError(usage);
+  } catch (const std::logic_error&) {
+    throw ToolError(usage);
+  }
+  (void)signal;
+  return entry;
+}
+
+}  // namespace
+
+int RunMeasure(const MeasureOptions& options) {
+  const Signal signal = SignalOf(options.signal);
+  const DutOptions dut = DutOf(options);
+  const std::vector<std::string> analyses = ParseAnalyses(options.analyses, signal);
+  const Limits limits = LimitsOf(options, dut);
+
+  Report report;
+  report.command = options.playFile.empty() ? "measure" : "play";
+  report.title = Describe(signal) + ", " + std::to_string(options.packets) + " packets, DUT " +
+                 (dut.waveform == "file" ? dut.file : dut.waveform) + " at " + Fixed(dut.levelDbm, 1) +
+                 " dBm on port " + std::to_string(dut.port);
+  DescribeSignal(signal, report);
+  DescribeDut(dut, report);
+  report.Set("packets", std::to_string(options.packets));
+  std::string list;
+  for (const std::string& a : analyses) list += (list.empty() ? "" : "+") + a;
+  report.Set("analyses", list);
+
+  Session session;
+  Progress progress(static_cast<int>(analyses.size()) + 1);
+  progress.Step("capturing " + std::to_string(options.packets) + " packets");
+  CapturePackets(session, options, signal, dut, limits.expectDbm);
+  std::vector<Panel> panels;
+  for (const std::string& analysis : analyses) {
+    progress.Step(analysis);
+    RunAnalysis(session, analysis, signal, limits, report, panels);
+  }
+  return Finish(report, options.output, panels);
+}
+
+int RunMulti(const MeasureOptions& options) {
+  const Signal signal = SignalOf(options.signal);
+  const DutOptions dut = DutOf(options);
+  const Limits limits = LimitsOf(options, dut);
+  if (options.entries.empty()) throw ToolError("multi needs at least one --entry TYPE:USxCOUNT");
+  std::vector<Entry> entries;
+  for (const std::string& text : options.entries) entries.push_back(ParseEntry(text, signal));
+
+  Report report;
+  report.command = "multi";
+  report.title = Describe(signal) + ", multi-analysis capture of " + std::to_string(entries.size()) +
+                 " entries, DUT " + dut.waveform + " at " + Fixed(dut.levelDbm, 1) + " dBm";
+  DescribeSignal(signal, report);
+  DescribeDut(dut, report);
+  std::string list;
+  for (const std::string& e : options.entries) list += (list.empty() ? "" : "+") + e;
+  report.Set("entries", list);
+
+  Session session;
+  Progress progress(static_cast<int>(entries.size()) + 1);
+  progress.Step("multi-analysis capture");
+  session.Check(ZR6050EXT_NewMultiAnalysisCapture(signal.rateIndex, signal.freqMHz, limits.expectDbm, 0, dut.port,
+                                                  options.triggerDb),
+                "starting the multi-analysis table");
+  for (const Entry& e : entries) {
+    session.Check(ZR6050EXT_AddMultiAnalysisCapture(e.type, e.captureUs, e.count), "adding an entry");
+  }
+  session.Check(ZR6050EXT_InitiateMultiAnalysisCapture(), "arming the multi-analysis capture");
+  TransmitDut(dut, signal);
+  session.Check(ZR6050EXT_FinishMultiAnalysisCapture(), "the multi-analysis capture");
+  std::vector<Panel> panels;
+  for (const Entry& e : entries) {
+    progress.Step(e.analysis);
+    RunAnalysis(session, e.analysis, signal, limits, report, panels);
+  }
+  return Finish(report, options.output, panels);
+}
+
+int RunCapture(const MeasureOptions& options) {
+  const Signal signal = SignalOf(options.signal);
+  const DutOptions dut = DutOf(options);
+  const Limits limits = LimitsOf(options, dut);
+  Session session;
+  CapturePackets(session, options, signal, dut, limits.expectDbm);
+  session.Check(ZR6050EXT_SaveCapture(options.captureName.c_str(), -1), "saving the capture");
+
+  // File names as the library makes them: "_<packet>" before the first "."
+  // of the name, or "_<packet>.sig" after a name without one.
+  const auto dot = options.captureName.find('.');
+  Report report;
+  report.command = "capture";
+  report.title = Describe(signal) + ": " + std::to_string(options.packets) + " packets saved";
+  DescribeSignal(signal, report);
+  DescribeDut(dut, report);
+  std::vector<std::string> files;
+  for (int k = 0; k < options.packets; ++k) {
+    files.push_back(dot == std::string::npos
+                        ? options.captureName + "_" + std::to_string(k) + ".sig"
+                        : options.captureName.substr(0, dot) + "_" + std::to_string(k) + options.captureName.substr(dot));
+  }
+  report.Set("files", std::to_string(files.size()));
+  if (!options.output.log.empty()) AppendLog(report, options.output.log);
+  if (options.output.json) {
+    report.Set("first_file", files.front());
+    report.Set("last_file", files.back());
+    PrintJson(report);
+  } else {
+    std::printf("%s\n", report.title.c_str());
+    for (const std::string& f : files) std::printf("  %s\n", f.c_str());
+  }
+  return kExitPass;
+}
+
+}  // namespace zrcli

@@ -1,0 +1,127 @@
+#include "plot.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tool_error.h"
+
+extern char** environ;
+
+namespace zrcli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A gnuplot string in single quotes: a quote inside is written twice, and
+// no other character is special there.
+std::string Quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += (c == '\'') ? std::string("''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Extension(const std::string& file) {
+  std::string ext = fs::path(file).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zr6050ext-plot-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw ToolError("cannot make a scratch folder for the plot");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void RunGnuplot(const fs::path& script) {
+  const std::string program = "gnuplot";
+  std::string scriptPath = script.string();
+  char* argv[] = {const_cast<char*>(program.c_str()), scriptPath.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    throw ToolError("cannot run gnuplot (install Debian's gnuplot-nox)");
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) throw ToolError("gnuplot did not finish");
+  if (WEXITSTATUS(status) == 127) throw ToolError("cannot run gnuplot (install Debian's gnuplot-nox)");
+  if (WEXITSTATUS(status) != 0) throw ToolError("gnuplot failed to draw the plot");
+}
+
+}  // namespace
+
+void RenderPlot(const std::string& file, const std::vector<Panel>& panels) {
+  const std::string ext = Extension(file);
+  if (ext != ".png" && ext != ".svg") throw ToolError("--plot takes a .png or .svg file name: " + file);
+  for (char c : file) {
+    if (static_cast<unsigned char>(c) < 0x20) throw ToolError("--plot: the file name holds a control character");
+  }
+  if (panels.empty()) throw ToolError("--plot: this run has nothing to draw");
+
+  ScratchFolder scratch;
+  const int columns = panels.size() >= 3 ? 2 : 1;
+  const int rows = static_cast<int>((panels.size() + columns - 1) / columns);
+  const int width = 900 * columns;
+  const int height = 520 * rows;
+
+  std::ofstream script(scratch.Path() / "plot.gp");
+  if (ext == ".png") {
+    script << "set terminal pngcairo size " << width << "," << height << " font 'Sans,10'\n";
+  } else {
+    script << "set terminal svg size " << width << "," << height << " font 'Sans,10' background '#ffffff'\n";
+  }
+  script << "set output " << Quoted(fs::absolute(file).string()) << "\n";
+  script << "set grid\nset key inside top right opaque box\n";
+  script << "set multiplot layout " << rows << "," << columns << "\n";
+  int fileNumber = 0;
+  for (const Panel& panel : panels) {
+    script << "unset label\nset size ratio 0\nset autoscale\n";
+    script << "set title " << Quoted(panel.title) << "\n";
+    script << "set xlabel " << Quoted(panel.xLabel) << "\nset ylabel " << Quoted(panel.yLabel) << "\n";
+    if (panel.equalAxes) script << "set size ratio -1\n";
+    if (panel.yMin != 0.0 || panel.yMax != 0.0) {
+      script << "set yrange [" << panel.yMin << ":" << panel.yMax << "]\n";
+    }
+    int labelTag = 1;
+    for (const Marker& m : panel.markers) {
+      script << "set label " << labelTag++ << " " << Quoted(m.text) << " at " << m.x << "," << m.y
+             << " point pointtype 7 pointsize 1 lc rgb '#d62728' offset 0.8,0.8 front\n";
+    }
+    std::string plot = "plot ";
+    bool first = true;
+    for (const Series& s : panel.series) {
+      const fs::path data = scratch.Path() / ("series" + std::to_string(fileNumber++) + ".dat");
+      std::ofstream out(data);
+      out.precision(10);
+      for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i) out << s.x[i] << " " << s.y[i] << "\n";
+      if (!out) throw ToolError("cannot write the plot data");
+      plot += (first ? "" : ", ") + Quoted(data.string()) + " using 1:2 with " + s.style + " lc rgb " +
+              Quoted(s.color) + (s.style == "points" ? " pointtype 7 pointsize 0.4" : " linewidth 1.5") +
+              " title " + Quoted(s.name);
+      first = false;
+    }
+    script << plot << "\n";
+  }
+  script << "unset multiplot\nset output\n";
+  script.close();
+  if (!script) throw ToolError("cannot write the gnuplot script");
+  RunGnuplot(scratch.Path() / "plot.gp");
+}
+
+}  // namespace zrcli

@@ -1,0 +1,179 @@
+#include "standards.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "tool_error.h"
+#include "zr6050ext/zr6050ext.h"
+
+namespace zrcli {
+namespace {
+
+struct Rate {
+  double mbps;
+  int index;
+};
+
+// Data-rate indices of the library: 802.11b 1, 2, 5.5, 11 Mbit/s; 802.11a/g
+// 6 to 54 Mbit/s; 802.11n MCS 0..31 from 12 on; Bluetooth basic rate and the
+// two EDR rates, three packet lengths each.
+constexpr Rate kDsssRates[] = {{1, 0}, {2, 1}, {5.5, 2}, {11, 3}};
+constexpr Rate kOfdmRates[] = {{6, 4}, {9, 5}, {12, 6}, {18, 7}, {24, 8}, {36, 9}, {48, 10}, {54, 11}};
+constexpr Rate kBluetoothRates[] = {{1, 44}, {2, 47}, {3, 50}};
+constexpr int kFirstHtIndex = 12;
+constexpr int kFirstBluetoothIndex = 44;
+
+// Allowed relative constellation error versus data rate, 802.11a/g OFDM
+// PHY (IEEE 802.11, OFDM transmit modulation accuracy), dB.
+constexpr double kOfdmEvmDb[] = {-5, -8, -10, -13, -16, -19, -22, -25};
+// Minimum input sensitivity for 10 % PER with 1000-octet PSDUs, 20 MHz
+// channels (IEEE 802.11, OFDM receiver performance requirements), dBm.
+constexpr double kOfdmSensitivityDbm[] = {-82, -81, -79, -77, -74, -70, -66, -65};
+// 802.11n, 20 MHz, one spatial stream, MCS 0..7 (HT transmit EVM and
+// receiver minimum input sensitivity tables); higher MCS repeat the
+// modulation of MCS % 8.
+constexpr double kHtEvmDb[] = {-5, -10, -13, -16, -19, -22, -25, -28};
+constexpr double kHtSensitivityDbm[] = {-82, -79, -77, -74, -70, -66, -65, -64};
+
+std::string RateList(const Rate* first, const Rate* last) {
+  std::string list;
+  for (const Rate* r = first; r != last; ++r) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", r->mbps);
+    list += (list.empty() ? "" : ", ") + std::string(text);
+  }
+  return list;
+}
+
+template <std::size_t N>
+int FindRate(const Rate (&rates)[N], double mbps, const std::string& standard) {
+  for (const Rate& r : rates) {
+    if (std::fabs(r.mbps - mbps) < 1e-9) return r.index;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", mbps);
+  throw ToolError("no rate " + std::string(text) + " Mbit/s in " + standard + " (rates: " +
+                  RateList(std::begin(rates), std::end(rates)) + ")");
+}
+
+double ChannelMHz(Family family, const std::string& standard, int channel) {
+  if (family == Family::kBluetooth) {
+    if (channel < 0 || channel > 78) throw ToolError("Bluetooth channels are 0 to 78");
+    return 2402.0 + channel;
+  }
+  // 2.4 GHz band: channels 1..13 every 5 MHz from 2412 MHz, channel 14 at
+  // 2484 MHz; 5 GHz band: 5000 MHz + 5 MHz x channel.
+  if (standard != "11a" && channel >= 1 && channel <= 13) return 2407.0 + 5.0 * channel;
+  if (standard == "11b" && channel == 14) return 2484.0;
+  if ((standard == "11a" || standard == "11n") && channel >= 34 && channel <= 177) {
+    return 5000.0 + 5.0 * channel;
+  }
+  throw ToolError("no channel " + std::to_string(channel) + " in " + standard +
+                  (standard == "11a" ? " (5 GHz channels 34 to 177)"
+                                     : standard == "11n" ? " (channels 1 to 13, 34 to 177)"
+                                                         : " (channels 1 to 13)"));
+}
+
+}  // namespace
+
+const char* FamilyName(Family family) {
+  switch (family) {
+    case Family::kDsss: return "802.11b DSSS/CCK";
+    case Family::kOfdm: return "802.11a/g OFDM";
+    case Family::kHt: return "802.11n HT";
+    case Family::kBluetooth: return "Bluetooth";
+  }
+  return "";
+}
+
+Signal ResolveSignal(const std::string& standard, double rateMbps, int mcs, int channel,
+                     double freqMHz) {
+  Signal s;
+  s.standard = standard;
+  char text[32];
+  if (standard == "11a" || standard == "11g") {
+    s.family = Family::kOfdm;
+    s.rateIndex = FindRate(kOfdmRates, rateMbps > 0 ? rateMbps : 54.0, standard);
+  } else if (standard == "11b") {
+    s.family = Family::kDsss;
+    s.rateIndex = FindRate(kDsssRates, rateMbps > 0 ? rateMbps : 11.0, standard);
+  } else if (standard == "11n") {
+    s.family = Family::kHt;
+    const int m = mcs >= 0 ? mcs : 7;
+    if (m > 31) throw ToolError("no MCS " + std::to_string(m) + " in 11n (MCS 0 to 31)");
+    s.rateIndex = kFirstHtIndex + m;
+  } else if (standard == "bt") {
+    s.family = Family::kBluetooth;
+    s.rateIndex = FindRate(kBluetoothRates, rateMbps > 0 ? rateMbps : 1.0, standard);
+  } else {
+    throw ToolError("unknown standard '" + standard + "' (11a, 11b, 11g, 11n, bt)");
+  }
+  if (s.family != Family::kHt && mcs >= 0) throw ToolError("--mcs applies to 11n only");
+  if (s.family == Family::kHt && rateMbps > 0) throw ToolError("11n takes --mcs, not --rate");
+  if (s.family == Family::kHt) {
+    std::snprintf(text, sizeof text, "MCS %d", s.rateIndex - kFirstHtIndex);
+  } else if (s.family == Family::kBluetooth) {
+    std::snprintf(text, sizeof text, "%d Mbit/s", (s.rateIndex - kFirstBluetoothIndex) / 3 + 1);
+  } else {
+    std::snprintf(text, sizeof text, "%g Mbit/s", rateMbps > 0 ? rateMbps : (s.family == Family::kDsss ? 11.0 : 54.0));
+  }
+  s.rateText = text;
+
+  if (freqMHz != 0.0) {
+    if (channel != 0) throw ToolError("give either --channel or --freq, not both");
+    if (!std::isfinite(freqMHz) || freqMHz <= 0.0) throw ToolError("--freq must be a frequency in MHz");
+    s.freqMHz = freqMHz;
+  } else {
+    s.channel = channel != 0 ? channel : (standard == "11a" ? 36 : standard == "bt" ? 0 : 1);
+    s.freqMHz = ChannelMHz(s.family, standard, s.channel);
+  }
+  return s;
+}
+
+std::optional<double> EvmLimitDb(const Signal& signal) {
+  if (signal.family == Family::kOfdm) return kOfdmEvmDb[signal.rateIndex - 4];
+  if (signal.family == Family::kHt) return kHtEvmDb[(signal.rateIndex - kFirstHtIndex) % 8];
+  return std::nullopt;
+}
+
+std::optional<double> SensitivityLimitDbm(const Signal& signal) {
+  if (signal.family == Family::kOfdm) return kOfdmSensitivityDbm[signal.rateIndex - 4];
+  if (signal.family == Family::kHt) return kHtSensitivityDbm[(signal.rateIndex - kFirstHtIndex) % 8];
+  // 802.11b: 8 % frame error rate at -76 dBm for 1024-octet frames at
+  // 11 Mbit/s (IEEE 802.11, HR/DSSS receiver minimum input level); the same
+  // figure is kept for the lower rates, which it over-fulfils.
+  if (signal.family == Family::kDsss) return -76.0;
+  // Bluetooth basic rate: BER 0.1 % at -70 dBm (Bluetooth Core, RF
+  // receiver sensitivity).
+  return -70.0;
+}
+
+std::optional<double> FrequencyTolerancePpm(const Signal& signal) {
+  // 5 GHz OFDM: +-20 ppm; 2.4 GHz DSSS, ERP and HT: +-25 ppm.
+  if (signal.family == Family::kBluetooth) return std::nullopt;
+  return signal.freqMHz > 4000.0 ? 20.0 : 25.0;
+}
+
+int MaskType(const Signal& signal) {
+  switch (signal.family) {
+    case Family::kDsss: return MASK_11B;
+    case Family::kHt: return MASK_11N_20M;
+    default: return MASK_11AG;
+  }
+}
+
+std::vector<MaskPoint> MaskPoints(int maskType) {
+  // Transmit spectrum masks of IEEE 802.11 relative to the maximum spectral
+  // density: DSSS (-30 dBr from 11 MHz, -50 dBr from 22 MHz), OFDM 20 MHz,
+  // HT 20 MHz and HT 40 MHz.
+  switch (maskType) {
+    case MASK_11B: return {{0, 0}, {11, 0}, {11, -30}, {22, -30}, {22, -50}};
+    case MASK_11AG: return {{0, 0}, {9, 0}, {11, -20}, {20, -28}, {30, -40}};
+    case MASK_11N_20M: return {{0, 0}, {9, 0}, {11, -20}, {20, -28}, {30, -45}};
+    case MASK_11N_40M: return {{0, 0}, {19, 0}, {21, -20}, {40, -28}, {60, -45}};
+    default: return {};
+  }
+}
+
+}  // namespace zrcli

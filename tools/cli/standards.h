@@ -1,0 +1,54 @@
+// The signals a command names: standard, rate, channel, and the limits the
+// IEEE 802.11 and Bluetooth standards set for them.
+#ifndef ZR6050EXT_TOOLS_CLI_STANDARDS_H
+#define ZR6050EXT_TOOLS_CLI_STANDARDS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zrcli {
+
+enum class Family { kDsss, kOfdm, kHt, kBluetooth };
+
+struct Signal {
+  std::string standard;   // "11a", "11b", "11g", "11n" or "bt"
+  Family family = Family::kOfdm;
+  int rateIndex = 0;      // data-rate index of the library: 0..52
+  std::string rateText;   // "54 Mbit/s", "MCS 7", ...
+  double freqMHz = 0.0;
+  int channel = 0;        // 0 when given as a frequency
+};
+
+// Resolves the options of a command. rateMbps 0 and mcs -1 pick the
+// standard's highest basic rate; channel 0 and freqMHz 0 pick the standard's
+// first channel. Throws ToolError with the accepted values when a standard,
+// rate, MCS or channel does not exist.
+Signal ResolveSignal(const std::string& standard, double rateMbps, int mcs, int channel,
+                     double freqMHz);
+
+// Limits of a 20 MHz transmission at the signal's rate, when the standard
+// sets one: relative constellation error (dB) and minimum receiver input
+// sensitivity at 10 % PER (dBm).
+std::optional<double> EvmLimitDb(const Signal& signal);
+std::optional<double> SensitivityLimitDbm(const Signal& signal);
+// Transmit centre frequency tolerance, ppm.
+std::optional<double> FrequencyTolerancePpm(const Signal& signal);
+
+// The library's mask type for the signal's 20 MHz mask.
+int MaskType(const Signal& signal);
+
+// Break points of a standard transmit spectrum mask: offset from the carrier
+// (MHz) and level relative to the spectrum's peak (dB), the same on both
+// sides; beyond the last point the mask stays at the last level.
+struct MaskPoint {
+  double offsetMHz;
+  double levelDb;
+};
+std::vector<MaskPoint> MaskPoints(int maskType);
+
+const char* FamilyName(Family family);
+
+}  // namespace zrcli
+
+#endif
