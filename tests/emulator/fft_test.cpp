@@ -1,4 +1,4 @@
-// The virtual tester's FFT against the direct DFT.
+// The virtual tester's FFT, both backends, against the direct DFT and each other.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/fft.h"
+#include "dsp/fft_portable.h"
 
 namespace {
 
@@ -44,20 +45,47 @@ double MaxError(const Vector& a, const Vector& b) {
 
 class FftSizes : public ::testing::TestWithParam<std::size_t> {};
 
+// The backend of this build and the portable one on the same input: powers
+// of two go through the radix-2 butterflies, every other length through the
+// Bluestein convolution (primes and 1153, a 1 ms capture's segment, included).
 TEST_P(FftSizes, ForwardMatchesDirectDftAndInverseRestoresInput) {
   const std::size_t n = GetParam();
   const Vector input = RandomVector(n, 1234u + static_cast<unsigned>(n));
-  const emu::dsp::FftPlan plan(n);
+  const Vector reference = DirectDft(input);
+  const double tolerance = 1e-10 * static_cast<double>(n) + 1e-12;
 
+  const emu::dsp::FftPlan plan(n);
   Vector transformed = input;
   plan.Forward(transformed.data());
-  EXPECT_LT(MaxError(transformed, DirectDft(input)), 1e-10 * static_cast<double>(n) + 1e-12);
-
+  EXPECT_LT(MaxError(transformed, reference), tolerance) << emu::dsp::FftBackendName();
   plan.Inverse(transformed.data());
   EXPECT_LT(MaxError(transformed, input), 1e-12 * static_cast<double>(n) + 1e-14);
+
+  const emu::dsp::PortableFft portable(n);
+  Vector viaPortable = input;
+  portable.Transform(viaPortable.data(), false);
+  EXPECT_LT(MaxError(viaPortable, reference), tolerance) << "portable";
+  portable.Transform(viaPortable.data(), true);
+  for (auto& x : viaPortable) x /= static_cast<double>(n);
+  EXPECT_LT(MaxError(viaPortable, input), 1e-12 * static_cast<double>(n) + 1e-14) << "portable";
 }
 
-INSTANTIATE_TEST_SUITE_P(PowersOfTwo, FftSizes, ::testing::Values(1, 2, 4, 8, 64, 512, 2048));
+INSTANTIATE_TEST_SUITE_P(AnyLength, FftSizes,
+                         ::testing::Values(1, 2, 3, 4, 5, 8, 12, 64, 97, 100, 512, 1153, 2048));
+
+// Data that is not aligned like FFTW's planning buffer takes the unaligned
+// plan; the result must not depend on where the data sits.
+TEST(Fft, ResultDoesNotDependOnAlignment) {
+  const std::size_t n = 96;
+  const Vector input = RandomVector(n + 1, 7u);
+  const emu::dsp::FftPlan plan(n);
+  Vector aligned(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(n));
+  plan.Forward(aligned.data());
+  Vector shifted(n + 1);
+  std::copy(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(n), shifted.begin() + 1);
+  plan.Forward(shifted.data() + 1);
+  for (std::size_t k = 0; k < n; ++k) EXPECT_LT(std::abs(shifted[k + 1] - aligned[k]), 1e-12) << k;
+}
 
 TEST(Fft, ToneLandsInItsBinWithAmplitudeTimesLength) {
   const std::size_t n = 256;
@@ -72,10 +100,9 @@ TEST(Fft, ToneLandsInItsBinWithAmplitudeTimesLength) {
   }
 }
 
-TEST(Fft, RefusesSizesThatAreNotPowersOfTwo) {
-  for (std::size_t n : {0, 3, 6, 100, 1000}) {
-    EXPECT_THROW(emu::dsp::FftPlan plan(n), std::invalid_argument) << n;
-  }
+TEST(Fft, RefusesAnEmptyTransform) {
+  EXPECT_THROW(emu::dsp::FftPlan plan(0), std::invalid_argument);
+  EXPECT_THROW(emu::dsp::PortableFft plan(0), std::invalid_argument);
 }
 
 TEST(Fft, NextPowerOfTwo) {
