@@ -13,39 +13,12 @@
 #include <vector>
 
 #include "dsp/resampler.h"
+#include "support/tone_measure.h"
 
 namespace {
 
 using emu::dsp::Resampler;
 using Vector = std::vector<std::complex<double>>;
-
-Vector ToneAt(double frequencyHz, double rateHz, std::size_t length) {
-  Vector tone(length);
-  for (std::size_t n = 0; n < length; ++n) {
-    tone[n] = std::polar(1.0, 2.0 * std::numbers::pi * frequencyHz * static_cast<double>(n) / rateHz);
-  }
-  return tone;
-}
-
-// Complex amplitude of the component at `frequencyHz` in x[first, first + count),
-// referred to time 0, through a 4-term Blackman-Harris window (sidelobes
-// below -92 dB, so a tone more than a few bins away does not leak in).
-std::complex<double> ComponentAt(const Vector& x, double rateHz, double frequencyHz, std::size_t first,
-                                 std::size_t count) {
-  std::complex<double> sum = 0.0;
-  double weights = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count);
-    const double w = 0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2 * phase) -
-                     0.01168 * std::cos(3 * phase);
-    const std::size_t n = first + i;
-    sum += w * x[n] * std::polar(1.0, -2.0 * std::numbers::pi * frequencyHz * static_cast<double>(n) / rateHz);
-    weights += w;
-  }
-  return sum / weights;
-}
-
-double Db(double amplitude) { return 20.0 * std::log10(amplitude); }
 
 struct RatePair {
   const char* name;
@@ -84,7 +57,7 @@ TEST_P(ResamplerRates, PassbandToneKeepsAmplitudeAndTiming) {
     // filter would show a phase of -2 pi f delay.
     const std::complex<double> a = ComponentAt(y, GetParam().outputHz, f, 1000, 4000);
     SCOPED_TRACE(testing::Message() << "tone at " << f << " Hz");
-    EXPECT_LE(std::fabs(Db(std::abs(a))), emu::dsp::kResamplerPassbandRippleDb);
+    EXPECT_LE(std::fabs(AmplitudeDb(std::abs(a))), emu::dsp::kResamplerPassbandRippleDb);
     EXPECT_LT(std::fabs(std::arg(a)), 2e-4);
   }
 }
@@ -111,7 +84,7 @@ TEST_P(ResamplerRates, ImagesAndAliasesAreAtLeast80dBDown) {
     }
     const Vector y = Converted(f, resampler);
     for (const double g : unwanted) {
-      const double level = Db(std::abs(ComponentAt(y, out, g, 1000, 4000)));
+      const double level = AmplitudeDb(std::abs(ComponentAt(y, out, g, 1000, 4000)));
       EXPECT_LE(level, -emu::dsp::kResamplerStopbandDb) << "input tone " << f << " Hz, component at " << g;
       worst = std::max(worst, level);
     }
