@@ -1,0 +1,509 @@
+"""The extension library's exports in snake_case. Every function raises
+ZrError with the code and the library's message when the export fails."""
+from __future__ import annotations
+
+import ctypes
+from typing import Dict, Iterable, List, Optional, Sequence, Tuple
+
+import numpy as np
+
+from ._native import c_double_p, c_int_p, emu, ext
+
+# Analysis types, multi-analysis entry kinds and mask types of the C header.
+ANALYSIS_11AG, ANALYSIS_11N, ANALYSIS_11B, ANALYSIS_FFT, ANALYSIS_POWER = 1, 2, 3, 4, 5
+ANALYSIS_POWER_LTS, ANALYSIS_POWER_RAMP_11B, ANALYSIS_BLUETOOTH, ANALYSIS_MASK = 6, 7, 8, 9
+EVM, MASK_20M, MASK_40M, POWER, POWER_RAMP, POWER_LTS, SPECTRUM = range(7)
+MASK_11B, MASK_11AG, MASK_11N_20M, MASK_11N_40M, MASK_USER_20M, MASK_USER_40M = range(6)
+
+
+class ZrError(RuntimeError):
+    """A failed call: `code` is the library's error code, `message` its text
+    (ZR6050EXT_GetLastErr, or the waveform generator's error string)."""
+
+    def __init__(self, function: str, code: int, message: str):
+        self.function = function
+        self.code = code
+        self.message = message.strip()
+        super().__init__(f"{function} failed with code {code}: {self.message}")
+
+
+def _text(value: Optional[bytes]) -> str:
+    return value.decode("utf-8", "replace") if value else ""
+
+
+def last_error() -> str:
+    """The message of the last failure (empty after a success)."""
+    return _text(ext.ZR6050EXT_GetLastErr())
+
+
+def _check(code: int, function: str) -> None:
+    if code != 0:
+        raise ZrError(function, code, last_error())
+
+
+def _b(text: str) -> bytes:
+    return text.encode("utf-8")
+
+
+# ---- library frame -------------------------------------------------------
+
+def init(handle: int) -> None:
+    """Starts the library on a connected instrument handle."""
+    _check(ext.ZR6050EXT_Init(handle), "init")
+
+
+def terminate() -> None:
+    _check(ext.ZR6050EXT_Terminate(), "terminate")
+
+
+def get_version() -> str:
+    """The library's version line and the tester's extension-API version."""
+    buffer = ctypes.create_string_buffer(512)
+    _check(ext.ZR6050EXT_GetVersion(buffer, len(buffer)), "get_version")
+    return _text(buffer.value).strip()
+
+
+def start_timer() -> None:
+    _check(ext.ZR6050EXT_StartZR6050ExtTimer(), "start_timer")
+
+
+def stop_timer() -> None:
+    _check(ext.ZR6050EXT_StopZR6050ExtTimer(), "stop_timer")
+
+
+def report_timer_durations() -> None:
+    """Prints the timer report on standard output."""
+    _check(ext.ZR6050EXT_ReportTimerDurations(), "report_timer_durations")
+
+
+def seq_cache_clear() -> None:
+    _check(ext.ZR6050EXT_SeqCacheClear(), "seq_cache_clear")
+
+
+def set_capture_time_out(seconds: float) -> None:
+    """The analyser's trigger time-out, seconds."""
+    _check(ext.ZR6050EXT_SetCaptureTimeOut(seconds), "set_capture_time_out")
+
+
+def enable_loopback_test(enable: bool) -> None:
+    """The analyser records what the generator plays (True) or the RF port."""
+    _check(ext.ZR6050EXT_DBG_EnableLoopbackTest(1 if enable else 0), "enable_loopback_test")
+
+
+class Library:
+    """Starts the library on a virtual tester for the `with` block and stops
+    it again; `handle` is the connected instrument handle. Pass a handle of
+    your own to use it instead of a new virtual tester's."""
+
+    def __init__(self, handle: Optional[int] = None, reset: bool = True):
+        self._own = handle is None
+        self._reset = reset
+        self.handle: Optional[int] = handle
+
+    def __enter__(self) -> "Library":
+        if self._own:
+            if self._reset:
+                emu.ZREMU_Reset()
+            self.handle = emu.ZREMU_CreateHandle()
+            if not self.handle:
+                raise ZrError("Library", 1, "cannot connect to the virtual tester")
+        try:
+            init(self.handle)
+        except ZrError:
+            self._release()
+            raise
+        return self
+
+    def __exit__(self, *exc) -> None:
+        try:
+            ext.ZR6050EXT_Terminate()
+        finally:
+            self._release()
+
+    def _release(self) -> None:
+        if self._own and self.handle:
+            emu.ZREMU_DestroyHandle(self.handle)
+            self.handle = None
+
+
+# ---- captures -------------------------------------------------------------
+
+def initiate_multi_capture(data_rate: int, freq_mhz: float, rms_power_dbm: float, capture_time_us: int,
+                           capture_count: int, rf_port: int = 2, trigger_level_db: float = -20.0,
+                           skip_count: int = 0) -> None:
+    """Arms a capture of `capture_count` packets of `capture_time_us` each."""
+    _check(ext.ZR6050EXT_InitiateMultiCapture(data_rate, freq_mhz, rms_power_dbm, capture_time_us, skip_count,
+                                              capture_count, rf_port, trigger_level_db), "initiate_multi_capture")
+
+
+def initiate_multi_capture_ht40(data_rate: int, freq_mhz: float, rms_power_dbm: float, capture_time_us: int,
+                                capture_count: int, rf_port: int = 2, trigger_level_db: float = -20.0,
+                                skip_count: int = 0) -> None:
+    _check(ext.ZR6050EXT_InitiateMultiCaptureHT40(data_rate, freq_mhz, rms_power_dbm, capture_time_us, skip_count,
+                                                  capture_count, rf_port, trigger_level_db),
+           "initiate_multi_capture_ht40")
+
+
+def initiate_multi_capture_w_type(data_rate: int, freq_mhz: float, rms_power_dbm: float, capture_time_us: int,
+                                  skip_count: int, capture_count: int, rf_port: int, trigger_level_db: float,
+                                  capture_type: int) -> None:
+    _check(ext.ZR6050EXT_InitiateMultiCaptureWType(data_rate, freq_mhz, rms_power_dbm, capture_time_us, skip_count,
+                                                   capture_count, rf_port, trigger_level_db, capture_type),
+           "initiate_multi_capture_w_type")
+
+
+def finish_multi_capture() -> None:
+    _check(ext.ZR6050EXT_FinishMultiCapture(), "finish_multi_capture")
+
+
+def capture_count() -> int:
+    """g_captureCnt: packets of the last plain multi-packet capture."""
+    return ctypes.c_int.in_dll(ext, "g_captureCnt").value
+
+
+def save_capture(file_name: str, capture_index: int = -1) -> None:
+    """Saves one packet (or every packet for -1) as SigMF archives named
+    <name>_<packet>.sig (read them with zr6050ext.read_capture)."""
+    _check(ext.ZR6050EXT_SaveCapture(_b(file_name), capture_index), "save_capture")
+
+
+# ---- receiver PER and generator playback ----------------------------------
+
+def rx_per(waveform_index: int, freq_mhz: float, start_dbm: float, stop_dbm: float, step_db: float,
+           packet_count: int, vsg_port: int = 2, vsa_power_dbm: float = -10.0, ack_timeout_us: float = 0.0) -> None:
+    _check(ext.ZR6050EXT_RxPer(waveform_index, freq_mhz, start_dbm, stop_dbm, step_db, packet_count, vsg_port,
+                               vsa_power_dbm, ack_timeout_us), "rx_per")
+
+
+def get_rx_per_results(capacity: int = 256) -> Dict[str, np.ndarray]:
+    """The last sweep per level: level_dbm, ack_max_us, ack_min_us, per_percent."""
+    arrays = [np.zeros(capacity) for _ in range(4)]
+    count = ctypes.c_int(0)
+    _check(ext.ZR6050EXT_GetRxPerResults(*[a.ctypes.data_as(c_double_p) for a in arrays], capacity,
+                                         ctypes.byref(count)), "get_rx_per_results")
+    n = min(count.value, capacity)
+    keys = ("level_dbm", "ack_max_us", "ack_min_us", "per_percent")
+    return {k: a[:n].copy() for k, a in zip(keys, arrays)}
+
+
+def get_number_of_per_power_levels(measurement_name: str = "perPercent") -> int:
+    count = ctypes.c_int(0)
+    _check(ext.ZR6050EXT_GetNumberOfPerPowerLevels(_b(measurement_name), ctypes.byref(count)),
+           "get_number_of_per_power_levels")
+    return count.value
+
+
+def load_multi_segment_wave_file(mod_file: str, marker_file: str) -> None:
+    _check(ext.ZR6050EXT_LoadMultiSegmentWaveFile(_b(mod_file), _b(marker_file)), "load_multi_segment_wave_file")
+
+
+def vsg_single_segment_play(segment: int, repeat: int, freq_mhz: float, power_dbm: float, vsg_port: int = 2) -> None:
+    """Plays segment `segment` of the loaded waveform `repeat` times (0 or
+    less: until stopped)."""
+    _check(ext.ZR6050EXT_VsgSingleSegmentPlay(segment, repeat, freq_mhz, power_dbm, vsg_port), "vsg_single_segment_play")
+
+
+def vsg_single_segment_stop() -> None:
+    _check(ext.ZR6050EXT_VsgSingleSegmentStop(), "vsg_single_segment_stop")
+
+
+def vsg_play_bluetooth_dirty_packet(freq_mhz: float, power_dbm: float, vsg_port: int, wave_file: str) -> None:
+    _check(ext.ZR6050EXT_VsgPlayBluetoothDirtyPacket(freq_mhz, power_dbm, vsg_port, _b(wave_file)),
+           "vsg_play_bluetooth_dirty_packet")
+
+
+# ---- analyses -------------------------------------------------------------
+
+def analyze_80211ag(phase_tracking: int = 2, channel_estimate: int = 1, symbol_timing: int = 2,
+                    frequency_sync: int = 2, amplitude_tracking: int = 1) -> None:
+    _check(ext.ZR6050EXT_Analyze80211ag(phase_tracking, channel_estimate, symbol_timing, frequency_sync,
+                                        amplitude_tracking), "analyze_80211ag")
+
+
+def analyze_80211b(p1: int = 1, p2: int = 1, p3: int = 1) -> None:
+    _check(ext.ZR6050EXT_Analyze80211b(p1, p2, p3), "analyze_80211b")
+
+
+def analyze_80211n_siso(p1: int = 2, p2: int = 1, p3: int = 2, p4: int = 1, p5: int = 1, p6: int = 0) -> None:
+    _check(ext.ZR6050EXT_Analyze80211nSISO(p1, p2, p3, p4, p5, p6), "analyze_80211n_siso")
+
+
+def analyze_80211n_composite(p1: int = 2, p2: int = 1, p3: int = 2, p4: int = 1, p5: int = 0, p6: int = 0) -> None:
+    _check(ext.ZR6050EXT_Analyze80211nComposite(p1, p2, p3, p4, p5, p6), "analyze_80211n_composite")
+
+
+def analyze_fft(res_bw_hz: float = 100e3, video_bw_hz: float = 0.0, window_type: int = 0) -> None:
+    _check(ext.ZR6050EXT_AnalyzeFFT(res_bw_hz, video_bw_hz, window_type), "analyze_fft")
+
+
+def analyze_mask_measurement(mask_type: int = MASK_11AG, obw_fraction: float = 0.99) -> None:
+    _check(ext.ZR6050EXT_AnalyzeMaskMeasurement(mask_type, obw_fraction), "analyze_mask_measurement")
+
+
+def analyze_power() -> None:
+    _check(ext.ZR6050EXT_AnalyzePower(), "analyze_power")
+
+
+def analyze_power_lts() -> None:
+    _check(ext.ZR6050EXT_AnalyzePowerLts(), "analyze_power_lts")
+
+
+def analyze_power_ramp_80211b() -> None:
+    _check(ext.ZR6050EXT_AnalyzePowerRamp80211b(), "analyze_power_ramp_80211b")
+
+
+def analyze_bluetooth(data_rate_mbps: float = 1.0, acp_range: int = 0) -> None:
+    _check(ext.ZR6050EXT_AnalyzeBluetooth(data_rate_mbps, acp_range), "analyze_bluetooth")
+
+
+def analyze_spectral_measurement(spectral_mode: int = 0) -> None:
+    """0: 802.11a/g, 1..3: 802.11n 20 MHz, 40 MHz, either."""
+    _check(ext.ZR6050EXT_AnalyzeSpectralMeasurement(spectral_mode), "analyze_spectral_measurement")
+
+
+# ---- results --------------------------------------------------------------
+
+def get_number_of_result_set(name: str) -> int:
+    count = ctypes.c_int(0)
+    _check(ext.ZR6050EXT_GetNumberOfResultSet(_b(name), ctypes.byref(count)), "get_number_of_result_set")
+    return count.value
+
+
+def get_number_of_measurement_elements(name: str, index: int = 0) -> int:
+    count = ctypes.c_int(0)
+    _check(ext.ZR6050EXT_GetNumberOfMeasurementElements(_b(name), index, ctypes.byref(count)),
+           "get_number_of_measurement_elements")
+    return count.value
+
+
+def get_string_measurement(name: str, index: int = 0, capacity: int = 1024) -> str:
+    buffer = ctypes.create_string_buffer(capacity)
+    _check(ext.ZR6050EXT_GetStringMeasurement(_b(name), buffer, capacity, index), "get_string_measurement")
+    return _text(buffer.value)
+
+
+def get_int_measurement(name: str, index: int = 0) -> int:
+    value = ctypes.c_int(0)
+    _check(ext.ZR6050EXT_GetIntMeasurement(_b(name), ctypes.byref(value), index), "get_int_measurement")
+    return value.value
+
+
+def get_vector_measurement(name: str, index: int = 0) -> np.ndarray:
+    """Result set `index` of a real (or the real part of a complex) vector."""
+    n = get_number_of_measurement_elements(name, index)
+    values = np.zeros(max(n, 1))
+    size = ctypes.c_int(0)
+    _check(ext.ZR6050EXT_GetVectorMeasurement(_b(name), values.ctypes.data_as(c_double_p), len(values),
+                                              ctypes.byref(size), index), "get_vector_measurement")
+    return values[:size.value].copy()
+
+
+def get_complex_vector_measurement(name: str, index: int = 0) -> np.ndarray:
+    n = get_number_of_measurement_elements(name, index)
+    re, im = np.zeros(max(n, 1)), np.zeros(max(n, 1))
+    size = ctypes.c_int(0)
+    _check(ext.ZR6050EXT_GetComplexVectorMeasurement(_b(name), re.ctypes.data_as(c_double_p),
+                                                     im.ctypes.data_as(c_double_p), len(re), ctypes.byref(size),
+                                                     index), "get_complex_vector_measurement")
+    return (re + 1j * im)[:size.value].copy()
+
+
+def get_double_measurements(name: str) -> Tuple[float, float, float]:
+    """(average, minimum, maximum) over the result sets; dB values are
+    averaged in the linear domain."""
+    avg, lo, hi = ctypes.c_double(), ctypes.c_double(), ctypes.c_double()
+    _check(ext.ZR6050EXT_GetDoubleMeasurements(_b(name), ctypes.byref(avg), ctypes.byref(lo), ctypes.byref(hi)),
+           "get_double_measurements")
+    return avg.value, lo.value, hi.value
+
+
+COMMON_RESULTS = ("P_av_no_gap_all_dBm", "P_av_all_dBm", "P_peak_all_dBm", "POWER_LTS_RMS_DBM", "evmAll",
+                  "freqErr", "VIOLATION_PERCENT_VSA1", "OBW_MHZ_VSA1", "MASK_PASS", "SPECTRAL_FLATNESS_PASS")
+
+
+def averaged_results(names: Optional[Iterable[str]] = None) -> Dict[str, Dict[str, float]]:
+    """{name: {"average", "minimum", "maximum"}} for each name that holds
+    results; without names, the common power, EVM, mask and flatness
+    results. Integer verdicts (MASK_PASS, ...) come as their last value."""
+    out: Dict[str, Dict[str, float]] = {}
+    for name in (COMMON_RESULTS if names is None else names):
+        count = ctypes.c_int(0)
+        if ext.ZR6050EXT_GetNumberOfResultSet(_b(name), ctypes.byref(count)) != 0 or count.value < 1:
+            continue
+        value = ctypes.c_int(0)
+        if ext.ZR6050EXT_GetIntMeasurement(_b(name), ctypes.byref(value), count.value - 1) == 0:
+            out[name] = {"average": float(value.value), "minimum": float(value.value), "maximum": float(value.value)}
+            continue
+        avg, lo, hi = get_double_measurements(name)
+        out[name] = {"average": avg, "minimum": lo, "maximum": hi}
+    return out
+
+
+# ---- multi-analysis capture -----------------------------------------------
+
+def new_multi_analysis_capture(data_rate: int, freq_mhz: float, rms_power_dbm: float, rf_port: int = 2,
+                               trigger_level_db: float = -20.0, skip_count: int = 0) -> None:
+    _check(ext.ZR6050EXT_NewMultiAnalysisCapture(data_rate, freq_mhz, rms_power_dbm, skip_count, rf_port,
+                                                 trigger_level_db), "new_multi_analysis_capture")
+
+
+def add_multi_analysis_capture(analysis_type: int, capture_time_us: int, capture_count: int) -> None:
+    _check(ext.ZR6050EXT_AddMultiAnalysisCapture(analysis_type, capture_time_us, capture_count),
+           "add_multi_analysis_capture")
+
+
+def initiate_multi_analysis_capture() -> None:
+    _check(ext.ZR6050EXT_InitiateMultiAnalysisCapture(), "initiate_multi_analysis_capture")
+
+
+def finish_multi_analysis_capture() -> None:
+    _check(ext.ZR6050EXT_FinishMultiAnalysisCapture(), "finish_multi_analysis_capture")
+
+
+def finish_multi_analysis_capture_step() -> None:
+    """_ZR6050EXT_FinishMultiAnalysisCapture, the inner step."""
+    _check(ext._ZR6050EXT_FinishMultiAnalysisCapture(), "finish_multi_analysis_capture_step")
+
+
+# ---- spectrum verification ------------------------------------------------
+
+def _segments(points: Sequence[Tuple[float, float]]) -> List[float]:
+    if len(points) != 4:
+        raise ValueError("a user-defined mask has four (offset MHz, level dB) break points")
+    return [v for p in points for v in p]
+
+
+def add_user_defined_upper_segments_mask(points: Sequence[Tuple[float, float]], ht40: bool = False) -> None:
+    _check(ext.ZR6050EXT_AddUserDefinedUpperSegmentsMask(1 if ht40 else 0, *_segments(points)),
+           "add_user_defined_upper_segments_mask")
+
+
+def add_user_defined_lower_segments_mask(points: Sequence[Tuple[float, float]], ht40: bool = False) -> None:
+    _check(ext.ZR6050EXT_AddUserDefinedLowerSegmentsMask(1 if ht40 else 0, *_segments(points)),
+           "add_user_defined_lower_segments_mask")
+
+
+def _mask_outputs():
+    return [ctypes.c_double(), ctypes.c_double(), ctypes.c_ubyte(), ctypes.c_double(), ctypes.c_double()]
+
+
+def _mask_dict(o) -> Dict[str, float]:
+    return {"violation_percent": o[0].value, "obw_mhz": o[1].value, "mask_pass": bool(o[2].value),
+            "obw_start_mhz": o[3].value, "obw_stop_mhz": o[4].value}
+
+
+def verify_power_mask_by_data(freq_hz: Sequence[float], power_dbm: Sequence[float], mask_type: int = MASK_11AG,
+                              obw_fraction: float = 0.99) -> Dict[str, float]:
+    """Verifies a spectrum (offsets from the carrier in Hz, ascending, equally
+    spaced) against a mask; also files the per-segment margins."""
+    f = np.ascontiguousarray(freq_hz, dtype=float)
+    p = np.ascontiguousarray(power_dbm, dtype=float)
+    if f.shape != p.shape:
+        raise ValueError("freq_hz and power_dbm must have the same length")
+    o = _mask_outputs()
+    _check(ext.ZR6050EXT_VerifyPowerMaskByData(f.ctypes.data_as(c_double_p), p.ctypes.data_as(c_double_p), len(f),
+                                               mask_type, 0.0, obw_fraction, *[ctypes.byref(x) for x in o]),
+           "verify_power_mask_by_data")
+    return _mask_dict(o)
+
+
+def verify_power_mask(freq_name: str = "x", power_name: str = "y", mask_type: int = MASK_11AG,
+                      obw_fraction: float = 0.99, result_index: int = -1) -> Dict[str, float]:
+    o = _mask_outputs()
+    _check(ext.ZR6050EXT_VerifyPowerMask(_b(freq_name), _b(power_name), mask_type, 0.0, obw_fraction, result_index,
+                                         *[ctypes.byref(x) for x in o]), "verify_power_mask")
+    return _mask_dict(o)
+
+
+def _flatness(call, name: str) -> Dict[str, object]:
+    carriers = (ctypes.c_int * 4)()
+    margin, value = (ctypes.c_double * 4)(), (ctypes.c_double * 4)()
+    center, average, lo = ctypes.c_double(), ctypes.c_double(), ctypes.c_double()
+    passed = ctypes.c_ubyte()
+    _check(call(carriers, margin, value, center, average, lo, passed), name)
+    return {"carrier": list(carriers), "margin_db": list(margin), "value_db": list(value),
+            "average_center_power": center.value, "average_power": average.value, "lo_leakage_dbr": lo.value,
+            "pass": bool(passed.value)}
+
+
+def spectral_flatness_11ag(index: int = -1) -> Dict[str, object]:
+    """LoResultSpectralFlatness11AG on the filed hhEst (index -1: averaged)."""
+    return _flatness(lambda c, m, v, ce, av, lo, p: ext.LoResultSpectralFlatness11AG(
+        c, 4, m, 4, v, 4, ctypes.byref(ce), ctypes.byref(av), ctypes.byref(lo), ctypes.byref(p), index),
+        "spectral_flatness_11ag")
+
+
+def spectral_flatness_11n(wifi_mode: int = 0, stream: int = 0, index: int = -1) -> Dict[str, object]:
+    return _flatness(lambda c, m, v, ce, av, lo, p: ext.LoResultSpectralFlatness11N(
+        wifi_mode, c, 4, m, 4, v, 4, ctypes.byref(ce), ctypes.byref(av), ctypes.byref(lo), ctypes.byref(p), stream,
+        index), "spectral_flatness_11n")
+
+
+# ---- waveforms ------------------------------------------------------------
+
+def _mswf(code: int, function: str) -> None:
+    if code != 0:
+        raise ZrError(function, code, _text(ext.MSWF_GetErrorString(code)))
+
+
+def mswf_init(handle: Optional[int]) -> None:
+    """The waveform generator adopts `handle` (ZR6050EXT_Init already does)."""
+    _mswf(ext.MSWF_Init(handle), "mswf_init")
+
+
+def mswf_get_error_string(code: int) -> str:
+    return _text(ext.MSWF_GetErrorString(code))
+
+
+def mswf_add_waveform(mod_file: str) -> Dict[str, float]:
+    """Analyses a .mod file and keeps it: its length, head and tail gaps (us),
+    burst peak-to-average ratio (dB) and average power (dBm)."""
+    out = [ctypes.c_double() for _ in range(5)]
+    _mswf(ext.MSWF_AddWaveform(_b(mod_file), *[ctypes.byref(x) for x in out]), "mswf_add_waveform")
+    keys = ("length_us", "head_gap_us", "tail_gap_us", "burst_peak_to_average_db", "average_power_dbm")
+    return {k: x.value for k, x in zip(keys, out)}
+
+
+def mswf_generate_multi_segment_waveform(mod_file: str, waveform_files: Sequence[str],
+                                         power_adjust_db: Optional[Sequence[float]] = None,
+                                         overlap_us: Optional[Sequence[int]] = None,
+                                         marker_mode: int = 0) -> Dict[str, int]:
+    """Writes the added waveforms as one .mod file and its .txt marker file."""
+    n = len(waveform_files)
+    names = (ctypes.c_char_p * n)(*[_b(f) for f in waveform_files])
+    adjust = (ctypes.c_double * n)(*(power_adjust_db or [0.0] * n))
+    overlap = (ctypes.c_int * n)(*(overlap_us or [0] * n))
+    total, remaining = ctypes.c_int(), ctypes.c_int()
+    _mswf(ext.MSWF_GenerateMultiSegmentWaveform(_b(mod_file), n, names, adjust, overlap, ctypes.byref(total),
+                                                ctypes.byref(remaining), marker_mode),
+          "mswf_generate_multi_segment_waveform")
+    return {"total_us": total.value, "remaining_us": remaining.value}
+
+
+def mswf_clear_all() -> None:
+    _mswf(ext.MSWF_ClearAll(), "mswf_clear_all")
+
+
+def mswf_generate() -> None:
+    _mswf(ext.MSWF_Generate(), "mswf_generate")
+
+
+def new_multi_segment_waveform() -> None:
+    _check(ext.ZR6050EXT_NewMultiSegmentWaveform(), "new_multi_segment_waveform")
+
+
+def add_waveform(waveform_file: str) -> int:
+    """Adds a file to the waveform list; returns its index."""
+    index = ctypes.c_int(-1)
+    _check(ext.ZR6050EXT_AddWaveform(_b(waveform_file), ctypes.byref(index)), "add_waveform")
+    return index.value
+
+
+def clear_all_waveform() -> None:
+    _check(ext.ZR6050EXT_ClearAllWaveform(), "clear_all_waveform")
+
+
+def finalize_multi_segment_waveform() -> None:
+    """Writes multiSegmentWaveform.mod/.txt in the current folder and loads
+    them into the generator."""
+    _check(ext.ZR6050EXT_FinalizeMultiSegmentWaveform(), "finalize_multi_segment_waveform")

@@ -1,0 +1,102 @@
+"""matplotlib pictures of results: the spectrum against its mask, the PER
+curve, EVM per symbol and the spectral flatness."""
+from __future__ import annotations
+
+from typing import Optional, Sequence
+
+import numpy as np
+
+from . import library
+
+# Transmit spectrum masks of IEEE 802.11 (offset MHz, dB relative to the
+# peak), flat beyond the last point.
+MASK_POINTS = {
+    library.MASK_11B: [(0, 0), (11, 0), (11, -30), (22, -30), (22, -50)],
+    library.MASK_11AG: [(0, 0), (9, 0), (11, -20), (20, -28), (30, -40)],
+    library.MASK_11N_20M: [(0, 0), (9, 0), (11, -20), (20, -28), (30, -45)],
+    library.MASK_11N_40M: [(0, 0), (19, 0), (21, -20), (40, -28), (60, -45)],
+}
+
+
+def mask_level(mask_type: int, offset_mhz: np.ndarray) -> np.ndarray:
+    """The mask in dB relative to the peak at each offset (either side)."""
+    points = MASK_POINTS[mask_type]
+    a = np.abs(np.asarray(offset_mhz, dtype=float))
+    level = np.full(a.shape, points[-1][1], dtype=float)
+    for (f0, l0), (f1, l1) in zip(points, points[1:]):
+        inside = (a >= f0) & (a < f1)
+        if f1 > f0:
+            level[inside] = l0 + (l1 - l0) * (a[inside] - f0) / (f1 - f0)
+    return level
+
+
+def _figure(ax):
+    import matplotlib.pyplot as plt
+
+    if ax is not None:
+        return ax.figure, ax
+    fig, ax = plt.subplots(figsize=(9, 5))
+    return fig, ax
+
+
+def _finish(fig, ax, title: str, x_label: str, y_label: str, file: Optional[str]):
+    ax.set_xlabel(x_label)
+    ax.set_ylabel(y_label)
+    ax.set_title(title)
+    ax.grid(True)
+    ax.legend()
+    if file:
+        fig.savefig(file, dpi=100)
+    return fig
+
+
+def plot_spectrum_mask(freq_hz: Sequence[float], power_dbm: Sequence[float], mask_type: int = library.MASK_11AG,
+                       ax=None, file: Optional[str] = None):
+    """The spectrum, its mask placed on its peak, and the worst point above
+    or nearest to the mask on each side marked."""
+    f = np.asarray(freq_hz, dtype=float) / 1e6
+    p = np.asarray(power_dbm, dtype=float)
+    fig, ax = _figure(ax)
+    peak = p.max()
+    margin = p - (peak + mask_level(mask_type, f))
+    ax.plot(f, p, label="spectrum")
+    ax.plot(f, peak + mask_level(mask_type, f), color="tab:red", label="mask")
+    for side in (f < 0, f > 0):
+        tested = side & (np.abs(f) >= MASK_POINTS[mask_type][1][0])
+        if tested.any():
+            i = np.flatnonzero(tested)[np.argmax(margin[tested])]
+            ax.plot(f[i], p[i], "o", color="tab:red")
+            ax.annotate(f"{margin[i]:.1f} dB", (f[i], p[i]), textcoords="offset points", xytext=(6, 6))
+    return _finish(fig, ax, "Transmit spectrum against its mask", "Offset from the carrier (MHz)", "Power in the resolution bandwidth (dBm)", file)
+
+
+def plot_per(level_dbm: Sequence[float], per_percent: Sequence[float], ax=None, file: Optional[str] = None):
+    """PER against the generator level, with the 10 % line."""
+    fig, ax = _figure(ax)
+    ax.plot(level_dbm, per_percent, "o-", label="PER")
+    ax.axhline(10.0, color="tab:red", label="10 % PER")
+    return _finish(fig, ax, "Receiver PER", "Generator level (dBm)", "PER (%)", file)
+
+
+def plot_evm_symbols(evm_db: Sequence[float], limit_db: Optional[float] = None, ax=None, file: Optional[str] = None):
+    fig, ax = _figure(ax)
+    ax.plot(np.arange(len(evm_db)), evm_db, "o-", label="EVM")
+    if limit_db is not None:
+        ax.axhline(limit_db, color="tab:red", label="limit")
+    return _finish(fig, ax, "EVM per OFDM symbol", "Symbol", "EVM (dB)", file)
+
+
+def plot_flatness(channel_estimate: Sequence[complex], ax=None, file: Optional[str] = None):
+    """Deviation of each subcarrier's power from the mean of subcarriers
+    +-1..16 (64-bin estimate in FFT order), with the OFDM flatness limits:
+    +-2 dB on +-1..16, +2/-4 dB on +-17..26."""
+    h = np.asarray(channel_estimate, dtype=complex)
+    sc = np.array([k for k in range(-26, 27) if k != 0])
+    power = np.abs(h[sc % 64]) ** 2
+    inner = power[np.abs(sc) <= 16].mean()
+    fig, ax = _figure(ax)
+    ax.plot(sc, 10 * np.log10(power / inner), "o", label="deviation")
+    ax.plot([-26, 26], [2, 2], color="tab:red", label="limits")
+    ax.plot([-26, -16.5, -16.5, 16.5, 16.5, 26], [-4, -4, -2, -2, -4, -4], color="tab:red")
+    ax.set_ylim(-6, 4)
+    return _finish(fig, ax, "Spectral flatness", "Subcarrier", "Deviation (dB)", file)
