@@ -20,7 +20,7 @@ Signal SignalOf(const SignalOptions& o) {
 }
 
 std::string Describe(const Signal& s) {
-  std::string text = std::string(FamilyName(s.family)) + " " + s.rateText + ", ";
+  std::string text = (s.family == Family::kBluetooth ? "Bluetooth" : "802." + s.standard) + " " + s.rateText + ", ";
   if (s.channel != 0 || s.family == Family::kBluetooth) text += "channel " + std::to_string(s.channel) + " ";
   return text + "(" + Fixed(s.freqMHz, 1) + " MHz)";
 }

@@ -96,7 +96,10 @@ void RenderPlot(const std::string& file, const std::vector<Panel>& panels) {
     script << "set xlabel " << Quoted(panel.xLabel) << "\nset ylabel " << Quoted(panel.yLabel) << "\n";
     if (panel.equalAxes) script << "set size ratio -1\n";
     if (panel.yMin != 0.0 || panel.yMax != 0.0) {
-      script << "set yrange [" << panel.yMin << ":" << panel.yMax << "]\n";
+      script << "set offsets 0,0,0,0\nset yrange [" << panel.yMin << ":" << panel.yMax << "]\n";
+    } else {
+      // Room above the highest trace for the labels of the marked points.
+      script << "set offsets 0,0,6,2\n";
     }
     int labelTag = 1;
     for (const Marker& m : panel.markers) {
