@@ -180,3 +180,33 @@ def test_names_lists_the_catalogue_with_kinds_and_units():
 def test_version_names_the_library_and_the_tester():
     done = run("version")
     assert done.returncode == 0 and "ZR6050Ext" in done.stdout and "ZRapiExt" in done.stdout
+
+
+def test_progress_bar_only_on_a_terminal(tmp_path):
+    import pty
+
+    quiet = run("measure", "--packets", "2", cwd=tmp_path)
+    assert quiet.returncode == 0 and quiet.stderr == ""
+    leader, follower = pty.openpty()
+    try:
+        done = subprocess.run([CLI, "measure", "--packets", "2"], cwd=tmp_path, stdout=subprocess.PIPE,
+                              stderr=follower, timeout=120)
+        os.close(follower)
+        follower = -1
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+    finally:
+        if follower >= 0:
+            os.close(follower)
+        os.close(leader)
+    assert done.returncode == 0
+    # Capture, power, mask: three steps, drawn over one line.
+    assert b"0/3 capturing 2 packets" in shown and b"2/3 mask" in shown
+    assert b"Overall: PASS" in done.stdout
