@@ -1,6 +1,7 @@
 // Control interface: fault injection, call journal, reset of every module.
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -173,13 +174,15 @@ const char* ZREMU_JournalLast(const char* operation) {
 
 void ZREMU_ClearJournal(void) { emu::Control().journal.clear(); }
 
+// No handle (null) when the connection is refused or memory runs out.
 zrapiHndl* ZREMU_CreateHandle(void) {
-  auto* hndl = new zrapiHndl();
-  if (hndl->ConInit("virtual") != 0) {
-    delete hndl;
+  try {
+    auto hndl = std::make_unique<zrapiHndl>();
+    if (hndl->ConInit("virtual") != 0) return nullptr;
+    return hndl.release();
+  } catch (...) {
     return nullptr;
   }
-  return hndl;
 }
 
 void ZREMU_DestroyHandle(zrapiHndl* hndl) { delete hndl; }

@@ -171,8 +171,13 @@ int ZREXT_GetVersion(char* buffer, int bufferSize) {
 
 // Answers at any time and changes nothing, so that the text of a failure
 // stays readable until the next call that can fail.
+// A getter has no code to fail with: when the journal cannot take the call
+// (out of memory), the call goes unrecorded and the text is still answered.
 const char* ZREXT_GetLastErr(void) {
-  emu::Journal("ZREXT_GetLastErr", "");
+  try {
+    emu::Journal("ZREXT_GetLastErr", "");
+  } catch (...) {
+  }
   return emu::Ext().lastErr.c_str();
 }
 

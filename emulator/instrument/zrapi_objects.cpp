@@ -193,7 +193,14 @@ zrapiResultHT40::~zrapiResultHT40() {
 }
 
 void zrapiResultHT40::Add(zrapiResultFFT* subResult) {
-  owned_.push_back(subResult);
+  // Ownership passes on the call: a sub-result that cannot be stored is
+  // deleted here, not left to a caller who already let go of it.
+  try {
+    owned_.push_back(subResult);
+  } catch (...) {
+    delete subResult;
+    throw;
+  }
   results = owned_.data();
   numResults = static_cast<int>(owned_.size());
 }
