@@ -19,6 +19,10 @@ enum AveragingKind : int {
 
 struct FrameState {
   zrapiHndl* hndl = nullptr;  // the caller's handle, not owned
+  // hndl may be read: ZR6050EXT_Init stored it and no ZR6050EXT_Terminate
+  // came after. The caller may destroy its handle once the library is
+  // stopped, so a stopped library keeps the pointer but never follows it.
+  bool hndlUsable = false;
   bool initialised = false;   // the last ZR6050EXT_Init succeeded and no Terminate followed
   int lastErrorCode = 0;
   char lastErrorMessage[1024] = {0};

@@ -33,6 +33,7 @@ void InitLibrary(zrapiHndl* hndl) {
   FrameState& f = Context().frame;
   if (hndl == nullptr) Raise(1, "Error: hndl is null pointer\n");
   f.hndl = hndl;
+  f.hndlUsable = true;
   f.initialised = false;
 
   // A stale sequence from an earlier session must not survive the start;
@@ -70,6 +71,8 @@ void InitLibrary(zrapiHndl* hndl) {
 void TerminateLibrary() {
   FrameState& f = Context().frame;
   f.initialised = false;
+  f.hndlUsable = false;
+  ReleaseGeneratorHandle(f.hndl);
   // Only the extension API's own shutdown decides the result.
   ZREXT_MpsSeqCacheClear();
   f.lastErrorCode = WithOffset(ZREXT_Terminate(), kExtensionCodeOffset);
@@ -95,7 +98,7 @@ void WriteVersion(char* buffer, int bufferSize) {
 const char* LastErrorText() {
   const FrameState& f = Context().frame;
   if (f.lastErrorMessage[0] != '\0') return f.lastErrorMessage;
-  if (f.hndl != nullptr && f.hndl->errorText[0] != '\0') return f.hndl->errorText;
+  if (f.hndlUsable && f.hndl != nullptr && f.hndl->errorText[0] != '\0') return f.hndl->errorText;
   return "N/A";
 }
 

@@ -34,6 +34,11 @@ int InitGeneratorHandle(zrapiHndl* handle) {
   return initResult;
 }
 
+void ReleaseGeneratorHandle(const zrapiHndl* handle) {
+  WaveformGeneratorState& generator = Context().generator;
+  if (handle != nullptr && generator.handle == handle) generator.handle = nullptr;
+}
+
 const char* GeneratorErrorText(int errorCode) {
   switch (errorCode) {
     case kGeneratorOk:

@@ -23,6 +23,10 @@ inline constexpr int kGeneratorNoHandle = -1;
 // creates a handle of the generator's own, selects the tester's access mode
 // on it and returns zrapiInit's result.
 int InitGeneratorHandle(zrapiHndl* handle);
+// The library stops using handle (ZR6050EXT_Terminate): when it is the
+// generator handle, the generator lets go of it too, and its calls fail as
+// with no handle until the generator gets one again.
+void ReleaseGeneratorHandle(const zrapiHndl* handle);
 // Text of a generator result code; never null.
 const char* GeneratorErrorText(int errorCode);
 

@@ -2,6 +2,7 @@
 // extension API's failures injected into the virtual tester.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -244,6 +245,33 @@ TEST_F(LifecycleTest, StartAgainAfterTerminate) {
   EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(2.0), 1);
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
   EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(2.0), 0) << ZR6050EXT_GetLastErr();
+}
+
+// The caller may destroy its handle once the library is stopped (the order
+// of a normal shutdown): the library keeps the pointer but neither the
+// last-error text nor the generator follows it until the next start.
+TEST_F(LifecycleTest, StoppedLibraryNeverFollowsTheCallersHandle) {
+  double v = 0.0;
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  ASSERT_EQ(ZR6050EXT_Terminate(), 0);
+  std::snprintf(hndl->errorText, sizeof hndl->errorText, "left in the handle");
+  ZREMU_ClearJournal();
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
+  EXPECT_EQ(MSWF_AddWaveform("a.mod", &v, &v, &v, &v, &v), 3);
+  EXPECT_EQ(ZREMU_JournalCount("LoadSignalFile"), 0);
+
+  ZREMU_DestroyHandle(hndl);
+  hndl = nullptr;
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
+  EXPECT_EQ(MSWF_AddWaveform("a.mod", &v, &v, &v, &v, &v), 3);
+
+  hndl = ZREMU_CreateHandle();
+  ASSERT_NE(hndl, nullptr);
+  ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
+  std::snprintf(hndl->errorText, sizeof hndl->errorText, "from the new handle");
+  EXPECT_STREQ(ZR6050EXT_GetLastErr(), "from the new handle");
+  EXPECT_EQ(MSWF_AddWaveform("a.mod", &v, &v, &v, &v, &v), 3);
+  EXPECT_EQ(ZREMU_JournalCount("LoadSignalFile"), 1);
 }
 
 // Stopping and starting again keeps what earlier calls declared, captured and
