@@ -1,0 +1,60 @@
+#include "dsp/viterbi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace emu::dsp {
+
+namespace viterbi_detail {
+
+std::vector<std::uint8_t> Quantize(std::span<const float> soft, std::size_t pairs) {
+  std::vector<std::uint8_t> symbols(2 * pairs, 128);
+  const std::size_t n = std::min(soft.size(), symbols.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::isnan(soft[i])) continue;  // no knowledge
+    const float v = std::clamp(soft[i], -1.0f, 1.0f);
+    symbols[i] = static_cast<std::uint8_t>(std::round(127.5f + 127.5f * v));
+  }
+  return symbols;
+}
+
+}  // namespace viterbi_detail
+
+ViterbiBackend DefaultViterbiBackend() {
+  return viterbi_detail::LibfecAvailable() ? ViterbiBackend::Libfec : ViterbiBackend::Portable;
+}
+
+bool ViterbiBackendAvailable(ViterbiBackend backend) {
+  return backend == ViterbiBackend::Portable || viterbi_detail::LibfecAvailable();
+}
+
+std::vector<std::uint8_t> ViterbiDecode(std::span<const float> soft, bool terminated, ViterbiBackend backend) {
+  if (!ViterbiBackendAvailable(backend))
+    throw std::invalid_argument("Viterbi decoder: the libfec backend is not part of this build");
+  const std::size_t bits = soft.size() / 2;
+  if (bits == 0) return {};
+  // An unterminated block is followed by six erased pairs: every state
+  // reaches state 0 through them at equal cost, so tracing back from state 0
+  // passes through the best state at the block's end.
+  constexpr std::size_t kTail = 6;
+  const std::size_t pairs = terminated ? std::max(bits, kTail) : bits + kTail;
+  const std::vector<std::uint8_t> symbols = viterbi_detail::Quantize(soft.first(2 * bits), pairs);
+  std::vector<std::uint8_t> decoded = backend == ViterbiBackend::Libfec
+                                          ? viterbi_detail::DecodeLibfec(symbols, pairs)
+                                          : viterbi_detail::DecodePortable(symbols, pairs);
+  decoded.resize(bits);
+  return decoded;
+}
+
+std::vector<float> Depuncture(std::span<const float> received, const phy::ofdm::RateParams& rate) {
+  const std::vector<bool> pattern = phy::ofdm::PuncturePattern(rate.codeRateNum, rate.codeRateDen);
+  std::vector<float> out;
+  out.reserve(received.size() * 2);
+  std::size_t next = 0;
+  for (std::size_t i = 0; next < received.size(); ++i) out.push_back(pattern[i % pattern.size()] ? received[next++] : 0.0f);
+  if (out.size() % 2 != 0) out.push_back(0.0f);
+  return out;
+}
+
+}  // namespace emu::dsp

@@ -1,0 +1,56 @@
+// Soft-decision Viterbi decoding of the 802.11 K = 7, rate-1/2 convolutional
+// code (g0 = 133, g1 = 171 octal; IEEE Std 802.11-2016, 17.3.5.6) behind one
+// narrow interface, with two interchangeable backends: Debian's libfec
+// decoder where the build has it, and a portable decoder everywhere.
+//
+// Soft values: two per information bit, A (g0) then B (g1), as floats in
+// [-1, +1]: +1 a confident 1, -1 a confident 0, 0 nothing known (an erased
+// or punctured position). Values outside the range are clipped.
+#ifndef ZREMU_DSP_VITERBI_H
+#define ZREMU_DSP_VITERBI_H
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "phy/ofdm_params.h"
+
+namespace emu::dsp {
+
+enum class ViterbiBackend {
+  Portable,  // plain C++ add-compare-select, built everywhere
+  Libfec,    // Debian's libfec viterbi27 (Linux builds only)
+};
+
+// The backend Decode uses: libfec where it is built in, otherwise Portable.
+ViterbiBackend DefaultViterbiBackend();
+bool ViterbiBackendAvailable(ViterbiBackend backend);
+
+// Decodes soft.size() / 2 information bits (an odd trailing value is
+// ignored); one hard bit (0 or 1) per element. The trellis starts in state 0.
+// `terminated`: the block ends with the six zero tail bits that return the
+// encoder to state 0, and the decoder ends there (the tail is part of the
+// output). Otherwise the decoder ends in the most likely state.
+// Throws std::invalid_argument if the backend is not built in.
+std::vector<std::uint8_t> ViterbiDecode(std::span<const float> soft, bool terminated,
+                                        ViterbiBackend backend = DefaultViterbiBackend());
+
+// The rate-1/2 stream of a punctured one: received soft values back in their
+// places of Figure 17-9, with 0 (no knowledge) where the transmitter stole a
+// bit. A last incomplete period is filled up to a whole information bit.
+std::vector<float> Depuncture(std::span<const float> received, const phy::ofdm::RateParams& rate);
+
+namespace viterbi_detail {
+// Soft value as the 8-bit offset-binary symbol both backends decode:
+// 0 a confident 0, 255 a confident 1, 128 for nothing known.
+std::vector<std::uint8_t> Quantize(std::span<const float> soft, std::size_t pairs);
+// Both backends take the quantised symbols of `pairs` information bits,
+// whose last six are zero tail bits, and trace back from state 0.
+std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs);
+bool LibfecAvailable();
+std::vector<std::uint8_t> DecodeLibfec(const std::vector<std::uint8_t>& symbols, std::size_t pairs);
+}  // namespace viterbi_detail
+
+}  // namespace emu::dsp
+
+#endif
