@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -22,13 +24,17 @@ void ExpectSamplesNear(const Table& actual, const std::vector<std::complex<doubl
   ASSERT_FALSE(expected.empty()) << what << ": reference table missing";
   ASSERT_GE(actual.size(), offset + expected.size()) << what;
   int bad = 0;
+  double worst = 0;
   for (std::size_t n = 0; n < expected.size() && bad < 5; ++n) {
     const std::complex<double> a = actual[offset + n];
-    if (std::abs(a.real() - expected[n].real()) > kTolerance || std::abs(a.imag() - expected[n].imag()) > kTolerance) {
+    const double deviation = std::max(std::abs(a.real() - expected[n].real()), std::abs(a.imag() - expected[n].imag()));
+    worst = std::max(worst, deviation);
+    if (deviation > kTolerance) {
       ADD_FAILURE() << what << " sample " << n << ": " << a << " expected " << expected[n];
       ++bad;
     }
   }
+  std::printf("%s: %zu values, largest deviation per component %.6f\n", what.c_str(), expected.size(), worst);
 }
 
 std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bits, std::size_t first, std::size_t count) {
