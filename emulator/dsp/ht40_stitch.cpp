@@ -8,13 +8,16 @@ namespace emu::dsp {
 
 Spectrum StitchBands(const Spectrum* bands, const double* offsetsHz, int bandCount) {
   Spectrum joined;
-  if (bandCount <= 0 || bands[0].freqHz.empty()) return joined;
-  const double step = bands[0].binSpacingHz;
+  // A band with no trace takes no part: its neighbours cover what they can.
+  int reference = 0;
+  while (reference < bandCount && bands[reference].freqHz.empty()) ++reference;
+  if (reference >= bandCount) return joined;
+  const double step = bands[reference].binSpacingHz;
   joined.binSpacingHz = step;
-  joined.resBwHz = bands[0].resBwHz;
-  joined.noiseBwHz = bands[0].noiseBwHz;
-  joined.videoBwHz = bands[0].videoBwHz;
-  joined.segments = bands[0].segments;
+  joined.resBwHz = bands[reference].resBwHz;
+  joined.noiseBwHz = bands[reference].noiseBwHz;
+  joined.videoBwHz = bands[reference].videoBwHz;
+  joined.segments = bands[reference].segments;
 
   double low = std::numeric_limits<double>::max();
   double high = std::numeric_limits<double>::lowest();
@@ -36,9 +39,11 @@ Spectrum StitchBands(const Spectrum* bands, const double* offsetsHz, int bandCou
   joined.powerDbm.reserve(static_cast<std::size_t>(last - first + 1));
   for (long long k = first; k <= last; ++k) {
     const double f = static_cast<double>(k) * step;
-    int nearest = 0;
-    for (int b = 1; b < bandCount; ++b) {
-      if (std::fabs(f - offsetsHz[b]) < std::fabs(f - offsetsHz[nearest])) nearest = b;
+    int nearest = reference;
+    for (int b = reference + 1; b < bandCount; ++b) {
+      if (!bands[b].freqHz.empty() && std::fabs(f - offsetsHz[b]) < std::fabs(f - offsetsHz[nearest])) {
+        nearest = b;
+      }
     }
     const Spectrum& band = bands[nearest];
     const long long lastIndex = static_cast<long long>(band.freqHz.size()) - 1;

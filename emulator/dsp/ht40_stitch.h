@@ -15,6 +15,7 @@ namespace emu::dsp {
 // whose centre is nearest, at that band's nearest bin, since a band is most
 // faithful near its own centre (no filter roll-off, no image). Bandwidths,
 // segments and warnings come from the bands (a warning of any band counts).
+// A band with an empty trace is left out; with all empty the result is empty.
 Spectrum StitchBands(const Spectrum* bands, const double* offsetsHz, int bandCount);
 
 }  // namespace emu::dsp

@@ -15,21 +15,56 @@ namespace {
 
 constexpr double kDefaultResBwHz = 100e3;
 constexpr int kMinimumSamples = 16;
+// Longest window the analyser transforms (about 110 Hz of resolution with a
+// Hann window at 80 MS/s); finer resolution bandwidths are refused with a
+// warning and analysed at this length.
+constexpr int kMaximumWindowLength = 1 << 20;
 
-// Windows and transforms are costly to build and the same for every packet
-// of a measurement: keep the last one of each.
-const Window& CachedWindow(WindowType type, int length) {
-  static std::unique_ptr<Window> cached;
-  if (!cached || cached->type != type || static_cast<int>(cached->coefficients.size()) != length) {
-    cached = std::make_unique<Window>(MakeWindow(type, length));
+// True when n has no prime factor above 7: FFTW's codelets cover 2, 3, 5
+// and 7, so such lengths transform about as fast as a power of two.
+bool IsSmooth(std::size_t n) {
+  for (std::size_t p : {2u, 3u, 5u, 7u}) {
+    while (n % p == 0) n /= p;
   }
-  return *cached;
+  return n == 1;
 }
 
-const FftPlan& CachedPlan(std::size_t size) {
-  static std::unique_ptr<FftPlan> cached;
-  if (!cached || cached->Size() != size) cached = std::make_unique<FftPlan>(size);
-  return *cached;
+// Zero-padded transform length: at least `padding` times the window and even,
+// so that the frequency axis has a point at -fs/2 and at the carrier.
+std::size_t TransformLength(std::size_t minimum) {
+  std::size_t n = minimum + (minimum % 2);
+  while (!IsSmooth(n)) n += 2;
+  return n;
+}
+
+// What stays the same from one packet of a measurement to the next: the
+// window, the transform and the buffers. Each thread keeps its own.
+struct Workspace {
+  Window window;
+  std::size_t fftSize = 0;
+  std::unique_ptr<FftPlan> plan;
+  std::vector<std::complex<double>> buffer;
+  std::vector<double> accumulated;
+
+  void Prepare(WindowType type, int length) {
+    if (plan && window.type == type && static_cast<int>(window.coefficients.size()) == length) return;
+    window = MakeWindow(type, length);
+    fftSize = TransformLength(static_cast<std::size_t>(length) * static_cast<std::size_t>(window.padding));
+    plan = std::make_unique<FftPlan>(fftSize);
+    buffer.assign(fftSize, {});
+    accumulated.assign(fftSize, 0.0);
+  }
+};
+
+Workspace& ThreadWorkspace() {
+  thread_local Workspace workspace;
+  return workspace;
+}
+
+void AddNote(Spectrum& spectrum, const std::string& note) {
+  spectrum.warning = true;
+  if (!spectrum.note.empty()) spectrum.note += "; ";
+  spectrum.note += note;
 }
 
 }  // namespace
@@ -54,18 +89,28 @@ int EstimateSpectrum(const double* real, const double* imag, int count, double s
 
   const auto type = static_cast<WindowType>(settings.windowType);
   const double askedResBw = settings.resBwHz > 0.0 ? settings.resBwHz : kDefaultResBwHz;
-  int length = static_cast<int>(
-      std::ceil(NominalHalfPowerBandwidthBins(type) * sampleRate / askedResBw));
-  length = std::max(length, kMinimumSamples);
-  if (length > count) {
+  // Window length for the resolution bandwidth, worked out in floating point:
+  // a fine bandwidth asks for more samples than an int holds.
+  const double askedLength =
+      std::max(std::ceil(NominalHalfPowerBandwidthBins(type) * sampleRate / askedResBw),
+               static_cast<double>(kMinimumSamples));
+  int length = 0;
+  if (askedLength > kMaximumWindowLength && count > kMaximumWindowLength) {
+    length = kMaximumWindowLength;
+    char note[160];
+    std::snprintf(note, sizeof note, "a resolution bandwidth of %g Hz is finer than the analyser's finest, %g Hz",
+                  askedResBw, NominalHalfPowerBandwidthBins(type) * sampleRate / kMaximumWindowLength);
+    AddNote(spectrum, note);
+  } else if (askedLength > count) {
     length = count;
-    spectrum.warning = true;
-    spectrum.note = "capture too short for the resolution bandwidth asked for";
+    AddNote(spectrum, "capture too short for the resolution bandwidth asked for");
+  } else {
+    length = static_cast<int>(askedLength);
   }
-  const Window& window = CachedWindow(type, length);
-  const std::size_t fftSize =
-      NextPowerOfTwo(static_cast<std::size_t>(length) * static_cast<std::size_t>(window.padding));
-  const FftPlan& plan = CachedPlan(fftSize);
+  Workspace& work = ThreadWorkspace();
+  work.Prepare(type, length);
+  const Window& window = work.window;
+  const std::size_t fftSize = work.fftSize;
 
   // Segments of `length` samples every `hop` samples from the start of the
   // capture. Averaging K of them is the video filter of this analyser: the
@@ -83,31 +128,32 @@ int EstimateSpectrum(const double* real, const double* imag, int count, double s
     }
   } else if (settings.videoBwHz > 0.0) {
     const double spanSamples = sampleRate / (2.0 * settings.videoBwHz);
-    const long long wanted = std::llround((spanSamples - length) / hop) + 1;
-    used = static_cast<int>(std::clamp<long long>(wanted, 1, available));
+    const double wanted = std::round((spanSamples - length) / hop) + 1.0;
+    used = static_cast<int>(std::clamp(wanted, 1.0, static_cast<double>(available)));
     if (wanted > available) {
       std::snprintf(note, sizeof note, "capture too short for a video bandwidth of %g Hz",
                     settings.videoBwHz);
     }
   }
-  if (note[0] != '\0') {
-    spectrum.warning = true;
-    if (!spectrum.note.empty()) spectrum.note += "; ";
-    spectrum.note += note;
-  }
+  if (note[0] != '\0') AddNote(spectrum, note);
 
-  std::vector<std::complex<double>> buffer(fftSize);
-  std::vector<double> accumulated(fftSize, 0.0);
+  std::complex<double>* buffer = work.buffer.data();
+  double* accumulated = work.accumulated.data();
+  const double* w = window.coefficients.data();
+  std::fill(work.accumulated.begin(), work.accumulated.end(), 0.0);
   for (int segment = 0; segment < used; ++segment) {
-    const int start = segment * hop;
-    for (int i = 0; i < length; ++i) {
-      const double w = window.coefficients[static_cast<std::size_t>(i)];
-      const double im = imag != nullptr ? imag[start + i] : 0.0;
-      buffer[static_cast<std::size_t>(i)] = {w * real[start + i], w * im};
+    const double* re = real + static_cast<std::ptrdiff_t>(segment) * hop;
+    if (imag != nullptr) {
+      const double* im = imag + static_cast<std::ptrdiff_t>(segment) * hop;
+      for (int i = 0; i < length; ++i) buffer[i] = {w[i] * re[i], w[i] * im[i]};
+    } else {
+      for (int i = 0; i < length; ++i) buffer[i] = {w[i] * re[i], 0.0};
     }
-    std::fill(buffer.begin() + length, buffer.end(), std::complex<double>());
-    plan.Forward(buffer.data());
-    for (std::size_t k = 0; k < fftSize; ++k) accumulated[k] += std::norm(buffer[k]);
+    std::fill(buffer + length, buffer + fftSize, std::complex<double>());
+    work.plan->Forward(buffer);
+    for (std::size_t k = 0; k < fftSize; ++k) {
+      accumulated[k] += buffer[k].real() * buffer[k].real() + buffer[k].imag() * buffer[k].imag();
+    }
   }
 
   // A tone of power P mW gives |X| = sqrt(P) * sum(w) at its bin.
@@ -122,11 +168,14 @@ int EstimateSpectrum(const double* real, const double* imag, int count, double s
   const double spannedSec = (static_cast<double>(used - 1) * hop + length) / sampleRate;
   spectrum.videoBwHz = 1.0 / (2.0 * spannedSec);
 
+  // Bin m of the trace is transform bin m + N/2 (mod N): negative
+  // frequencies first.
   spectrum.freqHz.resize(fftSize);
   spectrum.powerDbm.resize(fftSize);
   for (std::size_t m = 0; m < fftSize; ++m) {
     spectrum.freqHz[m] = (static_cast<double>(m) - static_cast<double>(half)) * spectrum.binSpacingHz;
-    spectrum.powerDbm[m] = MwToDbm(accumulated[(m + half) % fftSize] * scale);
+    const std::size_t k = m < half ? m + half : m - half;
+    spectrum.powerDbm[m] = MwToDbm(accumulated[k] * scale);
   }
   return 0;
 }

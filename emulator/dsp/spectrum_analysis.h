@@ -34,7 +34,9 @@ struct Spectrum {
 // that a tone between two bins loses less than 0.1 dB. Averaging detected
 // power over time is what a video filter does: a narrower video bandwidth
 // averages more segments, which steadies a noise trace and leaves a tone's
-// level as it is.
+// level as it is. A resolution bandwidth finer than the capture or the
+// analyser allows is analysed with the longest window they allow, and the
+// spectrum says so (warning and note).
 int EstimateSpectrum(const double* real, const double* imag, int count, double sampleRate,
                      const SpectrumSettings& settings, Spectrum& spectrum, std::string& error);
 

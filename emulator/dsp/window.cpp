@@ -27,25 +27,42 @@ CosineTerms TermsOf(WindowType type) {
   }
 }
 
-// |W(f)|^2 / |W(0)|^2 at an offset of f bins, by the direct transform.
-double RelativeResponse(const std::vector<double>& w, double coherentSum, double bins) {
-  const double n = static_cast<double>(w.size());
+// Sum_{n<N} e^{-j 2 pi x n / N}, the transform of a rectangle of N points at
+// x bins: e^{-j pi x (N-1)/N} sin(pi x) / sin(pi x / N), and N at x = 0.
+std::complex<double> Dirichlet(double x, double n) {
+  const double phase = -std::numbers::pi * x * (n - 1.0) / n;
+  const double denominator = std::sin(std::numbers::pi * x / n);
+  const double magnitude =
+      std::fabs(denominator) < 1e-300 ? n : std::sin(std::numbers::pi * x) / denominator;
+  return std::polar(magnitude, phase);
+}
+
+// |W(f)|^2 / |W(0)|^2 at an offset of f bins. A cosine term
+// cos(2 pi k n / N) is two complex exponentials, each shifting the
+// rectangle's transform by k bins, so the response is a short sum of
+// Dirichlet kernels whatever the window length.
+double RelativeResponse(WindowType type, double length, double coherentSum, double bins) {
+  const CosineTerms terms = TermsOf(type);
   std::complex<double> sum = 0.0;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const double angle = -2.0 * std::numbers::pi * bins * static_cast<double>(i) / n;
-    sum += w[i] * std::complex<double>(std::cos(angle), std::sin(angle));
+  for (int k = 0; k < terms.terms; ++k) {
+    const double sign = (k % 2 == 0) ? 1.0 : -1.0;
+    if (k == 0) {
+      sum += terms.a[0] * Dirichlet(bins, length);
+    } else {
+      sum += sign * terms.a[k] * 0.5 * (Dirichlet(bins - k, length) + Dirichlet(bins + k, length));
+    }
   }
   return std::norm(sum) / (coherentSum * coherentSum);
 }
 
 // Bisection for the half-power point inside the main lobe (every window here
 // falls monotonically from 0 to beyond 2.5 bins).
-double HalfPowerBandwidth(const std::vector<double>& w, double coherentSum) {
+double HalfPowerBandwidth(WindowType type, double length, double coherentSum) {
   double lo = 0.0;
   double hi = 2.5;
   for (int iteration = 0; iteration < 40; ++iteration) {
     const double mid = 0.5 * (lo + hi);
-    if (RelativeResponse(w, coherentSum, mid) > 0.5) {
+    if (RelativeResponse(type, length, coherentSum, mid) > 0.5) {
       lo = mid;
     } else {
       hi = mid;
@@ -79,7 +96,7 @@ Window MakeWindow(WindowType type, int length) {
   }
   window.coherentSum = sum;
   window.noiseBandwidthBins = sum > 0.0 ? static_cast<double>(length) * sumSquares / (sum * sum) : 0.0;
-  window.halfPowerBandwidthBins = sum > 0.0 ? HalfPowerBandwidth(window.coefficients, sum) : 0.0;
+  window.halfPowerBandwidthBins = sum > 0.0 ? HalfPowerBandwidth(type, static_cast<double>(length), sum) : 0.0;
   return window;
 }
 

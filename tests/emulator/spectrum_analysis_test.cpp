@@ -1,11 +1,14 @@
 // Spectrum (FFT) and HT40 analyses of the virtual tester.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "analysis_bench.h"
+#include "dsp/ht40_stitch.h"
+#include "dsp/spectrum_analysis.h"
 #include "dsp/window.h"
 
 namespace {
@@ -239,6 +242,49 @@ TEST_F(AnalysisBench, ShortCaptureWidensResolutionWithWarning) {
   EXPECT_NEAR(PeakNear(*r, 5e6, 1e6), 0.0, 0.2);
 }
 
+// A resolution bandwidth far finer than the capture allows (a window of
+// more samples than an int holds) is analysed over the whole capture, with a
+// warning, not with some other window length.
+TEST_F(AnalysisBench, FinerResolutionThanCaptureUsesWholeCaptureWithWarning) {
+  constexpr int kSamples = 8000;
+  zrapiCapture capture;
+  analysis_bench::FillTone(capture, kSamples, 5e6, -3.0);
+  for (const double resBwHz : {1e-3, 1e3}) {
+    zrapiAnalysisFFT fft;
+    fft.resBwHz = resBwHz;
+    auto* r = Run<zrapiResultFFT>(fft, capture);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->warning, 1) << resBwHz;
+    ASSERT_NE(r->error, nullptr) << resBwHz;
+    const double hannBins = emu::dsp::MakeWindow(emu::dsp::WindowType::Hann, kSamples).halfPowerBandwidthBins;
+    EXPECT_NEAR(r->res_bw.real[0], hannBins * kSampleRate / kSamples, 1.0) << resBwHz;
+    EXPECT_NEAR(PeakNear(*r, 5e6, 50e3), -3.0, 0.1) << resBwHz;
+  }
+}
+
+// Past the analyser's longest window (2^20 samples) the capture is long
+// enough, but the analyser is not: it analyses at its finest bandwidth and
+// says so.
+TEST(SpectrumEstimate, ResolutionFinerThanTheAnalyserIsClampedWithWarning) {
+  constexpr int kSamples = (1 << 20) + 4096;
+  std::vector<double> re(kSamples), im(kSamples);
+  for (int n = 0; n < kSamples; ++n) {
+    const double angle = 2.0 * std::numbers::pi * 1e6 * n / kSampleRate;
+    re[static_cast<std::size_t>(n)] = std::cos(angle);
+    im[static_cast<std::size_t>(n)] = std::sin(angle);
+  }
+  emu::dsp::SpectrumSettings settings;
+  settings.resBwHz = 1.0;
+  emu::dsp::Spectrum spectrum;
+  std::string error;
+  ASSERT_EQ(emu::dsp::EstimateSpectrum(re.data(), im.data(), kSamples, kSampleRate, settings, spectrum, error), 0);
+  EXPECT_TRUE(spectrum.warning);
+  EXPECT_NE(spectrum.note.find("finer than the analyser's finest"), std::string::npos) << spectrum.note;
+  const double finest = emu::dsp::NominalHalfPowerBandwidthBins(emu::dsp::WindowType::Hann) * kSampleRate / (1 << 20);
+  EXPECT_NEAR(spectrum.resBwHz, finest, 0.01 * finest);
+  EXPECT_NEAR(*std::max_element(spectrum.powerDbm.begin(), spectrum.powerDbm.end()), 0.0, 0.1);
+}
+
 TEST_F(AnalysisBench, SpectrumRefusals) {
   struct Case {
     int samples;
@@ -340,6 +386,59 @@ TEST_F(AnalysisBench, Ht40CaptureWithoutSideBandFrequenciesIsRefused) {
   hndl->currentAnalysis = &fft;
   EXPECT_EQ(hndl->Analyze(&capture), 12);
   EXPECT_NE(std::string(hndl->errorText).find("side band"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A flat trace of `level` dBm over +-40 MHz in 1 MHz bins, or none.
+emu::dsp::Spectrum FlatBand(double level) {
+  emu::dsp::Spectrum band;
+  band.binSpacingHz = 1e6;
+  band.segments = 3;
+  for (int i = -40; i <= 40; ++i) {
+    band.freqHz.push_back(i * 1e6);
+    band.powerDbm.push_back(level);
+  }
+  return band;
+}
+
+double LevelAt(const emu::dsp::Spectrum& s, double freqHz) {
+  for (std::size_t i = 0; i < s.freqHz.size(); ++i) {
+    if (std::fabs(s.freqHz[i] - freqHz) < 1.0) return s.powerDbm[i];
+  }
+  return NAN;
+}
+
+// A band that analysed to nothing leaves the join to the others: the join
+// spans the bands that have a trace, each point from the nearest of them.
+TEST(Ht40Stitch, EmptyBandsAreLeftOut) {
+  const double offsets[3] = {0.0, -40e6, 40e6};
+  const emu::dsp::Spectrum none;
+  struct Case {
+    bool present[3];
+    double firstHz, lastHz;
+    std::vector<std::pair<double, double>> levels;  // frequency, expected dBm
+  };
+  const Case cases[] = {
+      {{false, true, true}, -80e6, 80e6, {{-60e6, -20.0}, {-5e6, -20.0}, {5e6, -30.0}, {70e6, -30.0}}},
+      {{true, false, true}, -40e6, 80e6, {{-40e6, -10.0}, {15e6, -10.0}, {25e6, -30.0}, {80e6, -30.0}}},
+      {{true, true, false}, -80e6, 40e6, {{-70e6, -20.0}, {-10e6, -10.0}, {40e6, -10.0}}},
+  };
+  for (const Case& c : cases) {
+    emu::dsp::Spectrum bands[3];
+    const double level[3] = {-10.0, -20.0, -30.0};
+    for (int b = 0; b < 3; ++b) bands[b] = c.present[b] ? FlatBand(level[b]) : none;
+    const emu::dsp::Spectrum joined = emu::dsp::StitchBands(bands, offsets, 3);
+    ASSERT_FALSE(joined.freqHz.empty()) << c.present[0] << c.present[1] << c.present[2];
+    EXPECT_DOUBLE_EQ(joined.freqHz.front(), c.firstHz);
+    EXPECT_DOUBLE_EQ(joined.freqHz.back(), c.lastHz);
+    EXPECT_EQ(joined.binSpacingHz, 1e6);
+    for (const auto& [f, dbm] : c.levels) EXPECT_EQ(LevelAt(joined, f), dbm) << f;
+  }
+  const emu::dsp::Spectrum allEmpty[3];
+  EXPECT_TRUE(emu::dsp::StitchBands(allEmpty, offsets, 3).freqHz.empty());
 }
 
 }  // namespace
