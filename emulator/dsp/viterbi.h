@@ -47,6 +47,9 @@ std::vector<std::uint8_t> Quantize(std::span<const float> soft, std::size_t pair
 // Both backends take the quantised symbols of `pairs` information bits,
 // whose last six are zero tail bits, and trace back from state 0.
 std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs);
+// The plain loop DecodePortable vectorises where the target allows; the
+// same decisions.
+std::vector<std::uint8_t> DecodePortableScalar(const std::vector<std::uint8_t>& symbols, std::size_t pairs);
 bool LibfecAvailable();
 std::vector<std::uint8_t> DecodeLibfec(const std::vector<std::uint8_t>& symbols, std::size_t pairs);
 }  // namespace viterbi_detail

@@ -1,9 +1,15 @@
-// Portable add-compare-select Viterbi decoder of the 802.11 K = 7 code.
+// Portable add-compare-select Viterbi decoder of the 802.11 K = 7 code: a
+// plain C++ loop, and the same arithmetic eight states at a time with SSE2
+// where the target has it (every x86-64).
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dsp/viterbi.h"
 
@@ -28,6 +34,18 @@ struct Branches {
   }
 };
 
+// From state 0 after the last step back to the start: the newest bit of each
+// state is the input that led there.
+std::vector<std::uint8_t> TraceBack(const std::vector<std::uint64_t>& decisions) {
+  std::vector<std::uint8_t> bits(decisions.size());
+  unsigned state = 0;
+  for (std::size_t t = decisions.size(); t-- > 0;) {
+    bits[t] = static_cast<std::uint8_t>(state & 1U);
+    state = (state >> 1) | (static_cast<unsigned>((decisions[t] >> state) & 1U) << 5);
+  }
+  return bits;
+}
+
 }  // namespace
 
 // State = the last six input bits, newest at bit 0. Path metrics are costs:
@@ -35,7 +53,7 @@ struct Branches {
 // of its expected bit (0 or 255). Ties keep the predecessor whose oldest bit
 // is 0. One 64-bit word of decisions per step holds, for every state, the
 // oldest bit of its survivor's predecessor.
-std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
+std::vector<std::uint8_t> DecodePortableScalar(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
   static const Branches branches;
   constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 4;
   std::array<std::uint32_t, kStates> metric, next;
@@ -60,13 +78,67 @@ std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbol
     for (unsigned s = 0; s < kStates; ++s) metric[s] = std::min(next[s] - best, kUnreached);
     decisions[t] = word;
   }
-  std::vector<std::uint8_t> bits(pairs);
-  unsigned state = 0;
-  for (std::size_t t = pairs; t-- > 0;) {
-    bits[t] = static_cast<std::uint8_t>(state & 1U);
-    state = (state >> 1) | (static_cast<unsigned>((decisions[t] >> state) & 1U) << 5);
-  }
-  return bits;
+  return TraceBack(decisions);
 }
+
+#if defined(__SSE2__)
+
+// The scalar loop as butterflies: old states i and i + 32 lead to new states
+// 2i and 2i + 1. Both polynomials tap the newest and the oldest register bit,
+// so of the four branches two carry the outputs of (i -> 2i) and two their
+// complements: costs bm and 510 - bm. Metrics are 16-bit, renormalised every
+// step against state 0 (always reached); the spread of reached states stays
+// under 6 * 510, and a state not yet reached starts 10000 above, so every
+// decision equals the scalar loop's.
+std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
+  alignas(16) static const std::array<std::int16_t, 32> flipA = [] {
+    std::array<std::int16_t, 32> m{};
+    for (unsigned i = 0; i < 32; ++i) m[i] = (std::popcount((2 * i) & kG0) & 1) != 0 ? 0xFF : 0;
+    return m;
+  }();
+  alignas(16) static const std::array<std::int16_t, 32> flipB = [] {
+    std::array<std::int16_t, 32> m{};
+    for (unsigned i = 0; i < 32; ++i) m[i] = (std::popcount((2 * i) & kG1) & 1) != 0 ? 0xFF : 0;
+    return m;
+  }();
+  __m128i metric[8];
+  for (auto& m : metric) m = _mm_set1_epi16(10000);
+  metric[0] = _mm_insert_epi16(metric[0], 0, 0);
+  const __m128i full = _mm_set1_epi16(510);
+  std::vector<std::uint64_t> decisions(pairs, 0);
+  for (std::size_t t = 0; t < pairs; ++t) {
+    const __m128i sa = _mm_set1_epi16(symbols[2 * t]), sb = _mm_set1_epi16(symbols[2 * t + 1]);
+    __m128i next[8];
+    std::uint64_t word = 0;
+    for (int j = 0; j < 4; ++j) {
+      const __m128i fa = _mm_load_si128(reinterpret_cast<const __m128i*>(flipA.data() + 8 * j));
+      const __m128i fb = _mm_load_si128(reinterpret_cast<const __m128i*>(flipB.data() + 8 * j));
+      const __m128i bm = _mm_add_epi16(_mm_xor_si128(sa, fa), _mm_xor_si128(sb, fb));
+      const __m128i cbm = _mm_sub_epi16(full, bm);
+      const __m128i lo = metric[j], hi = metric[j + 4];
+      const __m128i m0e = _mm_add_epi16(lo, bm), m1e = _mm_add_epi16(hi, cbm);
+      const __m128i m0o = _mm_add_epi16(lo, cbm), m1o = _mm_add_epi16(hi, bm);
+      const __m128i even = _mm_min_epi16(m0e, m1e), odd = _mm_min_epi16(m0o, m1o);
+      const __m128i takeEven = _mm_cmplt_epi16(m1e, m0e), takeOdd = _mm_cmplt_epi16(m1o, m0o);
+      next[2 * j] = _mm_unpacklo_epi16(even, odd);
+      next[2 * j + 1] = _mm_unpackhi_epi16(even, odd);
+      const __m128i take =
+          _mm_packs_epi16(_mm_unpacklo_epi16(takeEven, takeOdd), _mm_unpackhi_epi16(takeEven, takeOdd));
+      word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(take))) << (16 * j);
+    }
+    const __m128i base = _mm_set1_epi16(static_cast<std::int16_t>(_mm_extract_epi16(next[0], 0)));
+    for (int j = 0; j < 8; ++j) metric[j] = _mm_sub_epi16(next[j], base);
+    decisions[t] = word;
+  }
+  return TraceBack(decisions);
+}
+
+#else
+
+std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
+  return DecodePortableScalar(symbols, pairs);
+}
+
+#endif
 
 }  // namespace emu::dsp::viterbi_detail

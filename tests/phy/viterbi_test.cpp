@@ -192,6 +192,21 @@ TEST(Viterbi, BackendsAgree) {
   }
 }
 
+// The portable decoder's vectorised loop makes the scalar loop's decisions,
+// ties and error bursts included, on noisy blocks of every length class.
+TEST(Viterbi, VectorisedPortableLoopMatchesTheScalarOne) {
+  namespace detail = emu::dsp::viterbi_detail;
+  std::mt19937 rng(4242);
+  for (double ebN0Db : {0.0, 1.5, 3.0, 8.0}) {
+    for (std::size_t bits : {6U, 7U, 200U, 5000U}) {
+      const auto block = TerminatedBlock(bits - 6, rng);
+      const auto symbols = detail::Quantize(Noisy(ofdm::ConvolutionalEncode(block), ebN0Db, rng), block.size());
+      EXPECT_EQ(detail::DecodePortable(symbols, block.size()), detail::DecodePortableScalar(symbols, block.size()))
+          << ebN0Db << " dB, " << bits << " bits";
+    }
+  }
+}
+
 TEST(Viterbi, DepunctureRestoresStolenPositions) {
   const struct {
     int mbps;
