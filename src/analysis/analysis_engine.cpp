@@ -14,6 +14,7 @@
 #include "analysis/mask_analysis.h"
 #include "analysis/measurement_store.h"
 #include "analysis/packet_source.h"
+#include "capture/capture_setup.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
 #include "frame/timer_controls.h"
@@ -260,6 +261,7 @@ int RunAnalysisEngine(zrapiAnalysis* analysis, int type) {
     if (g_captureCnt <= 0 && Context().multiAnalysis.captureCount <= 0) {
       Raise(9, "Error: Invalid data capture. Capture count is 0\n");
     }
+    RequireCaptureRecord();
     zrapiHndl& hndl = *Context().frame.hndl;
     if (hndl.capturedData == nullptr || hndl.capturedData->numSamples < 1) {
       Raise(9, "Error: Invalid data capture. Capture data length is 0\n");

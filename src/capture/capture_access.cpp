@@ -95,6 +95,7 @@ void GetSpecificCapture(int captureIndex, zrapiCapture* out, ZR6050EXT_FLAG* isH
     entry = EntryOfPacket(captureIndex, &indexInEntry);
     if (entry == nullptr) Raise(12, kIndexMessage, captureIndex, Context().multiAnalysis.captureCount);
   }
+  RequireCaptureRecord();
   const zrapiCapture* record = BoundHandle().capturedData;
   if (record == nullptr || record->realSamples == nullptr) Raise(9, "Error: data is null\n");
   if (record->numSamples < 1) Raise(9, "Error: Invalid data capture. Capture data length is 0\n");

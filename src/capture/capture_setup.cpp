@@ -141,7 +141,18 @@ int FinishSequenceCapture() {
     if (int rc = ZREXT_MpsFinishCapture()) {
       Raise(rc + kExtensionCodeOffset, "Error: ZR6050EXT_VsaMultiCapture() fails in finishing the capture\n");
     }
+    NoteCaptureRecordFilled();
   });
+}
+
+void NoteCaptureRecordFilled() { Context().capture.recordReplaced = false; }
+
+void NoteCaptureRecordReplaced() { Context().capture.recordReplaced = true; }
+
+void RequireCaptureRecord() {
+  if (Context().capture.recordReplaced) {
+    Raise(9, "Error: Invalid data capture. A waveform load replaced the capture record; capture again\n");
+  }
 }
 
 }  // namespace zr6050ext

@@ -51,6 +51,16 @@ int SetUpCapture(const CaptureArguments& arguments);
 // error state first). Returns 0 or the code with its message.
 int FinishSequenceCapture();
 
+// The handle's capture record holds the last capture until something else is
+// loaded into the same handle: the waveform generator loads its files there.
+// From that load until a capture fills the record again, cutting packets out
+// of it would pass the waveform off as the capture that g_captureCnt and the
+// multi-analysis table describe.
+void NoteCaptureRecordFilled();
+void NoteCaptureRecordReplaced();
+// Refuses (code 9) a record that a waveform load replaced.
+void RequireCaptureRecord();
+
 // Trigger level of the side-band captures of an HT40 measurement: the
 // caller's level with a free-run trigger, else the lowest level the
 // instrument proposes for the `packets` packets of the centre capture now in

@@ -25,6 +25,9 @@ struct CaptureState {
   // ZR6050EXT_FinishMultiCapture to take the two side bands.
   bool ht40Pending = false;
   CaptureArguments ht40Capture;
+  // A waveform load through the library's handle replaced the capture record
+  // after the last capture filled it.
+  bool recordReplaced = false;
 };
 
 }  // namespace zr6050ext

@@ -161,6 +161,7 @@ void FinishRun() {
     Raise(rc + kExtensionCodeOffset,
           "Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in finishing the capture\n");
   }
+  NoteCaptureRecordFilled();
   if (BoundHandle().capturedData == nullptr) {
     state.captureCount = 0;
     Raise(9,

@@ -2,11 +2,15 @@
 // chosen result sets from the measurement store, average the power per bin
 // and judge it. Their failures are described in the flatness text, which the
 // analysis engine reports as its own message.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <span>
 
+#include "analysis/measurement_retrieval.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
+#include "frame/lifecycle.h"
 #include "spectrum/required_pointers.h"
 #include "spectrum/spectral_flatness.h"
 #include "zr6050ext/zr6050ext.h"
@@ -40,14 +44,16 @@ constexpr int kEvaluationFailure = 99;
   RaiseText(code, text);
 }
 
-// A failed measurement query: its own text becomes the flatness text.
-[[noreturn]] void FailWithQueryText(int code) {
-  std::snprintf(Context().spectrum.flatnessText, kMessageSize, "%s", ZR6050EXT_GetLastErr());
-  RaiseKeep(code);
-}
-
-void Query(int code) {
-  if (code != 0) FailWithQueryText(code);
+// Runs a read of the measurement store; a refused read's own text becomes
+// the flatness text.
+template <class Read>
+auto Query(Read&& read) {
+  try {
+    return read();
+  } catch (const Failure& failure) {
+    std::snprintf(Context().spectrum.flatnessText, kMessageSize, "%s", LastErrorText());
+    throw;
+  }
 }
 
 // Truncates toward zero; NaN and values beyond the int range, which no
@@ -61,10 +67,7 @@ int TruncatedToInt(double v) {
 
 // First value of a real measurement in one result set.
 int FirstValueAsInt(const char* name, int set) {
-  double first = 0.0;
-  int size = 0;
-  Query(ZR6050EXT_GetVectorMeasurement(name, &first, 1, &size, set));
-  return TruncatedToInt(first);
+  return TruncatedToInt(Query([&] { return RealMeasurement(name, set); }).front());
 }
 
 struct FlatnessOutputs {
@@ -128,8 +131,7 @@ struct ResultSets {
 // at all, or an index beyond them, ends the evaluation with a code, so that
 // the defaults are never taken for a result.
 ResultSets ChooseResultSets(const char* estimateName, int indexResult) {
-  int available = 0;
-  Query(ZR6050EXT_GetNumberOfResultSet(estimateName, &available));
+  const int available = Query([&] { return ResultSetCount(estimateName); });
   if (indexResult >= available) {
     FailFlatness(12,
                  "Error: The request index to the result (%d) is greater than the number of "
@@ -149,9 +151,18 @@ struct Estimate {
   double imag[kEstimateBufferSize];
   int size = 0;  // elements the store holds (may exceed the buffer)
 
+  // An estimate filed without an imaginary part is real: its imaginary
+  // parts are zero.
   void Read(const char* name, int set) {
     for (int i = 0; i < kEstimateBufferSize; ++i) real[i] = imag[i] = 0.0;
-    Query(ZR6050EXT_GetComplexVectorMeasurement(name, real, imag, kEstimateBufferSize, &size, set));
+    const std::span<const double> re = Query([&] { return RealMeasurement(name, set); });
+    const auto im = Query([&] { return ImagMeasurement(name, set, ResultSetCount(name)); });
+    size = static_cast<int>(re.size());
+    std::copy_n(re.begin(), std::min<std::size_t>(re.size(), kEstimateBufferSize), real);
+    if (im) {
+      const std::size_t n = std::min({im->size(), re.size(), static_cast<std::size_t>(kEstimateBufferSize)});
+      std::copy_n(im->begin(), n, imag);
+    }
   }
   int Held() const { return size < kEstimateBufferSize ? size : kEstimateBufferSize; }
   double Power(int i) const { return real[i] * real[i] + imag[i] * imag[i]; }

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "capture/capture_setup.h"
 #include "frame/library_context.h"
 #include "waveform/marker_layout.h"
 #include "zr6050ext/zr6050ext.h"
@@ -21,6 +22,15 @@ namespace zr6050ext {
 namespace {
 
 WaveformGeneratorState& Generator() { return Context().generator; }
+
+// Loads a signal file into the generator handle. When that handle is the
+// library's own, a load replaces the capture record of the last capture (a
+// refused load leaves the record as it was).
+bool LoadIntoGenerator(zrapiHndl& handle, const char* fileName) {
+  if (handle.LoadSignalFile(fileName) != 0) return false;
+  if (&handle == Context().frame.hndl) NoteCaptureRecordReplaced();
+  return handle.capturedData != nullptr;
+}
 
 // Puts an analysis into the handle for one Analyze of capturedData and takes
 // it out again, whatever happens.
@@ -140,7 +150,7 @@ int Guarded(Body&& body) noexcept {
 int AddGeneratorWaveform(const char* modFileName, AddedWaveform& measured) {
   zrapiHndl* handle = Generator().handle;
   if (handle == nullptr || modFileName == nullptr) return kMswfLoadFailed;
-  if (handle->LoadSignalFile(modFileName) != 0 || handle->capturedData == nullptr) return kMswfLoadFailed;
+  if (!LoadIntoGenerator(*handle, modFileName)) return kMswfLoadFailed;
 
   const bool analysed = AnalyzeWith(*handle, std::make_unique<zrapiAnalysisMimo>()) == 0;
   if (analysed && CarriesMoreThanOneStream(handle->currentResult)) return kMswfMoreThanOneStream;
@@ -228,7 +238,7 @@ int RunGeneratorSelfTest() {
   } catch (const std::filesystem::filesystem_error&) {
     return kMswfLoadFailed;  // the platform has no temporary folder to read from
   }
-  if (handle->LoadSignalFile(input.c_str()) != 0 || handle->capturedData == nullptr) return kMswfLoadFailed;
+  if (!LoadIntoGenerator(*handle, input.c_str())) return kMswfLoadFailed;
 
   const zrapiCapture working(*handle->capturedData);
   const std::int64_t n = working.numSamples;

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "control/zremu_control.h"
+#include "control/zremu_waveform.h"
 #include "capture/capture_access.h"
 #include "frame/library_context.h"
 #include "support/capture_fixture.h"
@@ -144,6 +146,42 @@ TEST_F(CaptureAccessTest, StaleRunsNeverReadPastTheRecord) {
   EXPECT_EQ(ZR6050EXT_GetSpecificCapture(0, &packet, &isHt40), 9);
   EXPECT_EQ(ZR6050EXT_SaveCapture("stale", -1), 9);
   EXPECT_EQ(LastErr(), "Error: No capture found\n");
+}
+
+// The generator loads its files into the library's handle and so replaces
+// the capture record: until a capture fills the record again, analyses and
+// capture access refuse instead of cutting the capture's packets out of the
+// waveform.
+TEST_F(CaptureAccessTest, WaveformLoadReplacingTheRecordIsRefusedUntilTheNextCapture) {
+  dut.levelDbm = -10.0;
+  Transmit();
+  ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(5, 2412, -10.0, 100, 0, 4, 2, -25.0), 0) << LastErr();
+  ASSERT_EQ(ZR6050EXT_FinishMultiCapture(), 0) << LastErr();
+  const ZREMU_BurstShape burst{ZREMU_BURST_TONE, -0.8, 1e6, 800, 8000, 800, 0};
+  ASSERT_EQ(ZREMU_WriteBurstFile("burst.mod", &burst), 0);
+  double v = 0.0;
+  ASSERT_EQ(MSWF_AddWaveform("burst.mod", &v, &v, &v, &v, &v), 0);
+
+  struct Use {
+    const char* name;
+    std::function<int()> call;
+  };
+  const Use uses[] = {
+      {"AnalyzePower", [] { return ZR6050EXT_AnalyzePower(); }},
+      {"GetSpecificCapture", [&] { return ZR6050EXT_GetSpecificCapture(0, &packet, &isHt40); }},
+      {"SaveCapture", [] { return ZR6050EXT_SaveCapture("replaced", -1); }},
+  };
+  for (const Use& use : uses) {
+    SCOPED_TRACE(use.name);
+    EXPECT_EQ(use.call(), 9);
+    EXPECT_EQ(LastErr(),
+              "Error: Invalid data capture. A waveform load replaced the capture record; capture again\n");
+  }
+  EXPECT_FALSE(fs::exists("replaced_0.sig"));
+
+  ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(5, 2412, -10.0, 100, 0, 4, 2, -25.0), 0) << LastErr();
+  ASSERT_EQ(ZR6050EXT_FinishMultiCapture(), 0) << LastErr();
+  for (const Use& use : uses) EXPECT_EQ(use.call(), 0) << use.name << ": " << LastErr();
 }
 
 TEST_F(CaptureAccessTest, Mask40MPacketJoinsTheThreeBands) {

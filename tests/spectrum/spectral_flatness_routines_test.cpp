@@ -97,6 +97,18 @@ TEST_F(Flatness11ag, JudgesTheChosenResultSets) {
   }
 }
 
+// An estimate filed with no imaginary part is real: every bin's power is its
+// real part squared, DC included. A flat estimate puts the DC bin at
+// 1/52 of the judged power: -10 log10(52) = -17.2 dB.
+TEST_F(Flatness11ag, RealEstimateHasZeroImaginaryParts) {
+  FileRealSets("hhEst", {Flat(64)});
+  Outputs o;
+  ASSERT_EQ(Run11ag(o, 0), 0) << ZR6050EXT_GetLastErr();
+  EXPECT_EQ(o.pass, 1);
+  EXPECT_NEAR(o.averagePower, 0.0, 1e-12);
+  EXPECT_NEAR(o.loLeakageDbr, -10.0 * std::log10(52.0), 1e-9);
+}
+
 TEST_F(Flatness11ag, RefusalsWriteTheFlatnessTextAndKeepTheDefaults) {
   const struct {
     const char* name;
