@@ -1,7 +1,6 @@
 #include "dsp/viterbi.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace emu::dsp {
@@ -12,9 +11,12 @@ std::vector<std::uint8_t> Quantize(std::span<const float> soft, std::size_t pair
   std::vector<std::uint8_t> symbols(2 * pairs, 128);
   const std::size_t n = std::min(soft.size(), symbols.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (std::isnan(soft[i])) continue;  // no knowledge
-    const float v = std::clamp(soft[i], -1.0f, 1.0f);
-    symbols[i] = static_cast<std::uint8_t>(std::round(127.5f + 127.5f * v));
+    float v = soft[i];
+    v = v > 1.0f ? 1.0f : v;
+    v = v < -1.0f ? -1.0f : v;
+    v = v == v ? v : 0.0f;  // NaN: no knowledge
+    // 127.5 + 127.5 v rounded half up: 0 .. 255, 128 for 0.
+    symbols[i] = static_cast<std::uint8_t>(static_cast<int>(127.5f * v + 128.0f));
   }
   return symbols;
 }
