@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "analysis/mask_analysis.h"
+#include "analysis/measurement_retrieval.h"
 #include "analysis/measurement_store.h"
 #include "analysis/packet_source.h"
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
 #include "frame/timer_controls.h"
+#include "spectrum/power_lts.h"
+#include "spectrum/power_mask_verdict.h"
+#include "spectrum/spectral_flatness.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -59,6 +63,20 @@ std::vector<double> ZeroedArray(std::size_t count, const char* failure) {
   }
 }
 
+// The power on the long training symbols of one packet, filed in the store:
+// 0, or the code of the failure whose message is then in the context.
+int PowerLtsOf(zrapiCapture& packet) {
+  try {
+    AnalyzePowerLts(&packet);
+    return 0;
+  } catch (const Failure& failure) {
+    return failure.code;
+  } catch (const std::bad_alloc&) {
+    SetMessage("Error: Out of memory\n");
+    return 1;
+  }
+}
+
 // Analyses one packet (and its power on the long training symbols where the
 // type asks for it); on failure leaves with the code and the message.
 void AnalysePacket(zrapiHndl& hndl, zrapiCapture& packet, int type, int analysed) {
@@ -70,7 +88,7 @@ void AnalysePacket(zrapiHndl& hndl, zrapiCapture& packet, int type, int analysed
   // training symbols is not measured on a packet the instrument refused.
   if (result == 0 && (type == ANALYSIS_POWER || type == ANALYSIS_POWER_LTS) &&
       IsOfdmRate(CurrentDataRate())) {
-    result = _ZR6050EXT_AnalyzePowerLts(&packet);
+    result = PowerLtsOf(packet);
     ltsFailed = result != 0;
   }
   StopAnalysisTimer(type);
@@ -107,19 +125,23 @@ void SpectralFlatnessVerdict(int type) {
   double averagePower = 0.0;
   double loLeakageDbr = 0.0;
   ZR6050EXT_FLAG pass = 0;
-  int rc = 0;
-  if (type == ANALYSIS_11AG || type == ANALYSIS_SPECTRAL_11AG) {
-    rc = LoResultSpectralFlatness11AG(carrierNo, 4, margin, 4, value, 4, &averageCenterPower,
-                                      &averagePower, &loLeakageDbr, &pass, -1);
-  } else {
-    // 0: the bandwidth the result reports, 1: 20 MHz, 2: 40 MHz.
-    const int wifiMode = type == ANALYSIS_SPECTRAL_11N_20M   ? 1
-                         : type == ANALYSIS_SPECTRAL_11N_40M ? 2
-                                                             : 0;
-    rc = LoResultSpectralFlatness11N(wifiMode, carrierNo, 4, margin, 4, value, 4, &averageCenterPower,
-                                     &averagePower, &loLeakageDbr, &pass, 0, -1);
+  const FlatnessOutputs out{carrierNo,           4,             margin,        4,    value, 4,
+                            &averageCenterPower, &averagePower, &loLeakageDbr, &pass};
+  // Whatever stops the evaluation, the analysis reports it as code 17 with
+  // the flatness text.
+  try {
+    if (type == ANALYSIS_11AG || type == ANALYSIS_SPECTRAL_11AG) {
+      EvaluateFlatness11ag(out, -1);
+    } else {
+      // 0: the bandwidth the result reports, 1: 20 MHz, 2: 40 MHz.
+      const int wifiMode = type == ANALYSIS_SPECTRAL_11N_20M   ? 1
+                           : type == ANALYSIS_SPECTRAL_11N_40M ? 2
+                                                               : 0;
+      EvaluateFlatness11n(wifiMode, out, 0, -1);
+    }
+  } catch (...) {
+    RaiseText(17, Context().spectrum.flatnessText);
   }
-  if (rc != 0) RaiseText(17, Context().spectrum.flatnessText);
 
   for (const char* name : kSubcarrierNames) RemoveMeasurement(StoreMap::Int, name);
   for (const char* name : kValueNames) RemoveMeasurement(StoreMap::Real, name);
@@ -160,9 +182,8 @@ MaskSettings MaskSettingsOf(const zrapiAnalysis* analysis) {
 
 // Replaces the per-packet spectra by one: the frequency axis of packet 0 and
 // the power averaged over the packets, then verifies it against the mask.
-void MaskVerdict(const zrapiAnalysis* analysis, const zrapiCapture& packet, const zrapiHndl& hndl) {
-  int n = 0;
-  Propagate(ZR6050EXT_GetNumberOfMeasurementElements("y", 0, &n));
+void AverageAndVerifyMask(const zrapiAnalysis* analysis, const zrapiCapture& packet, const zrapiHndl& hndl) {
+  const int n = MeasurementElementCount("y", 0);
   std::vector<double> y = ZeroedArray(static_cast<std::size_t>(n),
                                       "Error: Fail to create an array for power average\n");
   Propagate(AverageVectorMeasurement("y", y.data(), n));
@@ -180,14 +201,14 @@ void MaskVerdict(const zrapiAnalysis* analysis, const zrapiCapture& packet, cons
       packet.GetCaptureType() == 1 ? packet.freqCenterHz : hndl.receiverSettings.rfFreqHz;
   for (const char* name : kMaskResultNames) RemoveMeasurement(StoreMap::Real, name);
 
+  (void)centerFreqHz;  // the spectrum's axis is already relative to the carrier
   double violationPercent = 0.0;
   double obwMHz = 0.0;
   double obwStartMHz = 0.0;
   double obwStopMHz = 0.0;
   ZR6050EXT_FLAG maskPass = 0;
-  Propagate(ZR6050EXT_VerifyPowerMask("x", "y", mask.maskType, centerFreqHz, mask.obwFraction, 0,
-                                      &violationPercent, &obwMHz, &maskPass, &obwStartMHz,
-                                      &obwStopMHz));
+  VerifyStoredSpectrum("x", "y", mask.maskType, mask.obwFraction, 0,
+                       {&violationPercent, &obwMHz, &maskPass, &obwStartMHz, &obwStopMHz});
   const double values[4] = {violationPercent, obwMHz, obwStartMHz, obwStopMHz};
   for (int k = 0; k < 4; ++k) FileScalar(kMaskResultNames[k], values[k]);
 }
@@ -196,18 +217,16 @@ void MaskVerdict(const zrapiAnalysis* analysis, const zrapiCapture& packet, cons
 
 // Reads the data rate of result set i as a double; false when it is missing.
 bool ReadRate(const char* name, bool asInt, int i, double& rate) {
-  if (asInt) {
-    int value = 0;
-    if (ZR6050EXT_GetIntMeasurement(name, &value, i) != 0) return false;
-    rate = value;
+  try {
+    if (asInt) {
+      rate = IntMeasurement(name, i);
+    } else {
+      rate = RealMeasurement(name, i).front();
+    }
     return true;
+  } catch (const Failure&) {
+    return false;
   }
-  double real[1] = {0.0};
-  double imag[1] = {0.0};
-  int size = 0;
-  if (ZR6050EXT_GetComplexVectorMeasurement(name, real, imag, 1, &size, i) != 0) return false;
-  rate = real[0];
-  return true;
 }
 
 }  // namespace
@@ -283,7 +302,7 @@ int RunAnalysisEngine(zrapiAnalysis* analysis, int type) {
 
     Propagate(CheckDataRateConsistency(type));
     if (AsksForFlatness(type)) SpectralFlatnessVerdict(type);
-    if (type == ANALYSIS_MASK) MaskVerdict(analysis, packet, hndl);
+    if (type == ANALYSIS_MASK) AverageAndVerifyMask(analysis, packet, hndl);
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_engine.h"
 #include "analysis/mask_analysis.h"
+#include "analysis/measurement_retrieval.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
 #include "multianalysis/multi_analysis_lookup.h"
@@ -58,16 +59,23 @@ bool IsSpectralMode(int mode) { return mode >= 0 && mode <= 3; }
 // result for a mode that cannot run).
 bool FlatnessAlreadyFiled(int spectralMode) {
   if (g_captureCnt > 0) {
-    int subcarrier = 0;
-    return ZR6050EXT_GetIntMeasurement("SUBCARRIER_LO_A_VSA1", &subcarrier, 0) == 0;
+    try {
+      IntMeasurement("SUBCARRIER_LO_A_VSA1", 0);
+      return true;
+    } catch (const Failure&) {
+      return false;
+    }
   }
   if (Context().multiAnalysis.captureCount <= 0 || !IsSpectralMode(spectralMode)) return false;
   const SpectralMode& mode = kSpectralModes[spectralMode];
   int packets = 0;
   int lengthUs = 0;
   Propagate(GetAnalysisCountAndLength(mode.type, &packets, &lengthUs));
-  int sets = 0;
-  return ZR6050EXT_GetNumberOfResultSet(mode.estimate, &sets) == 0 && sets >= packets;
+  try {
+    return ResultSetCount(mode.estimate) >= packets;
+  } catch (const Failure&) {
+    return false;
+  }
 }
 
 }  // namespace

@@ -114,6 +114,13 @@ int MeasurementElementCount(const char* name, int indexResult) {
   return elements;
 }
 
+void WriteElementCount(const char* name, int indexResult, int* numberOfElements) {
+  if (numberOfElements != nullptr) *numberOfElements = 0;
+  RequireMeasurementName(name);
+  if (numberOfElements == nullptr) Raise(12, "Error: Incorrect parameter. numberOfElements is NULL\n");
+  *numberOfElements = MeasurementElementCount(name, indexResult);
+}
+
 std::string_view StringMeasurement(const char* name, int indexResult) {
   const auto* texts = FindSeries(Store().stringValues, name);
   if (texts == nullptr) RaiseNoResult(name);

@@ -27,6 +27,10 @@ int ResultSetCount(const char* name);
 // number of result sets; for a text measurement the number of texts. Code 11
 // when the index names no result set (negative included) or nothing is there.
 int MeasurementElementCount(const char* name, int indexResult);
+// ZR6050EXT_GetNumberOfMeasurementElements: sets *numberOfElements to 0
+// (when not null), refuses a null name (12) or a null numberOfElements (12),
+// then writes MeasurementElementCount.
+void WriteElementCount(const char* name, int indexResult, int* numberOfElements);
 // Text result set indexResult (indexResult >= 0); code 11 when missing.
 std::string_view StringMeasurement(const char* name, int indexResult);
 // Integer result set indexResult (indexResult >= 0); code 11 when missing.

@@ -48,14 +48,7 @@ extern "C" ZR6050EXT_API int ZR6050EXT_GetNumberOfResultSet(const char* measurem
 extern "C" ZR6050EXT_API int ZR6050EXT_GetNumberOfMeasurementElements(const char* measurementName,
                                                                       int indexResult,
                                                                       int* numberOfElements) {
-  return RunExport([&] {
-    if (numberOfElements != nullptr) *numberOfElements = 0;
-    RequireMeasurementName(measurementName);
-    if (numberOfElements == nullptr) {
-      Raise(12, "Error: Incorrect parameter. numberOfElements is NULL\n");
-    }
-    *numberOfElements = MeasurementElementCount(measurementName, indexResult);
-  });
+  return RunExport([&] { WriteElementCount(measurementName, indexResult, numberOfElements); });
 }
 
 extern "C" ZR6050EXT_API int ZR6050EXT_GetStringMeasurement(const char* measurementName,

@@ -96,8 +96,9 @@ extern "C" ZR6050EXT_API int ZR6050EXT_InitiateMultiCapture(int dataRate, double
                                                             double rmsPowerLevel, int captureTime,
                                                             int skipPktCnt, int captureCount,
                                                             int rfPort, double triggerLevel) {
-  return ZR6050EXT_InitiateMultiCaptureWType(dataRate, freqMHz, rmsPowerLevel, captureTime,
-                                             skipPktCnt, captureCount, rfPort, triggerLevel, 0);
+  return zr6050ext::InitiateMultiCapture({dataRate, freqMHz, rmsPowerLevel, captureTime, skipPktCnt,
+                                          captureCount, rfPort, triggerLevel},
+                                         0);
 }
 
 extern "C" ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureHT40(int dataRate, double freqMHz,
@@ -105,8 +106,9 @@ extern "C" ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureHT40(int dataRate, do
                                                                 int captureTime, int skipPktCnt,
                                                                 int captureCount, int rfPort,
                                                                 double triggerLevel) {
-  return ZR6050EXT_InitiateMultiCaptureWType(dataRate, freqMHz, rmsPowerLevel, captureTime,
-                                             skipPktCnt, captureCount, rfPort, triggerLevel, 1);
+  return zr6050ext::InitiateMultiCapture({dataRate, freqMHz, rmsPowerLevel, captureTime, skipPktCnt,
+                                          captureCount, rfPort, triggerLevel},
+                                         1);
 }
 
 extern "C" ZR6050EXT_API int ZR6050EXT_FinishMultiCapture(void) {

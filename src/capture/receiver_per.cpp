@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZRapiExt.h"
+#include "analysis/measurement_retrieval.h"
 #include "analysis/measurement_store.h"
 #include "capture/single_segment_playback.h"
 #include "frame/call_frame.h"
@@ -136,6 +137,5 @@ extern "C" ZR6050EXT_API int ZR6050EXT_GetRxPerResults(double* powerLeveldBm, do
 
 extern "C" ZR6050EXT_API int ZR6050EXT_GetNumberOfPerPowerLevels(const char* measurementName,
                                                                  int* numberOfPowerLevels) {
-  return RunExport(
-      [&] { Propagate(ZR6050EXT_GetNumberOfMeasurementElements(measurementName, 0, numberOfPowerLevels)); });
+  return RunExport([&] { WriteElementCount(measurementName, 0, numberOfPowerLevels); });
 }

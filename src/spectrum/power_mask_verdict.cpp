@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
 
+#include "analysis/measurement_retrieval.h"
 #include "analysis/measurement_store.h"
 #include "frame/call_frame.h"
 #include "frame/library_context.h"
@@ -45,27 +47,18 @@ void FileSide(const SideSegments& side, const SegmentNames (&names)[4]) {
   }
 }
 
-// The outputs shared by both exports.
-struct MaskOutputs {
-  double* violationPercent;
-  double* obwMHz;
-  ZR6050EXT_FLAG* maskPass;
-  double* obwStartMHz;
-  double* obwStopMHz;
+}  // namespace
 
-  void RequireAll() const {
-    if (const char* missing = FirstNullName({{violationPercent, "violationPercent"},
-                                             {obwMHz, "obwMHz"},
-                                             {maskPass, "maskPass"},
-                                             {obwStartMHz, "obwStartMHz"},
-                                             {obwStopMHz, "obwStopMHz"}})) {
-      Raise(12, "Error: Incorrect parameter '%s'\n", missing);
-    }
+void MaskOutputs::RequireAll() const {
+  if (const char* missing = FirstNullName({{violationPercent, "violationPercent"},
+                                           {obwMHz, "obwMHz"},
+                                           {maskPass, "maskPass"},
+                                           {obwStartMHz, "obwStartMHz"},
+                                           {obwStopMHz, "obwStopMHz"}})) {
+    Raise(12, "Error: Incorrect parameter '%s'\n", missing);
   }
-};
+}
 
-// Writes the outputs before verifying, so that a refused or invalid
-// verification leaves them defined; obwMHz only on success.
 void VerifyIntoOutputs(const double* freqHz, const double* powerDbm, int count, int maskType,
                        double obwFraction, const MaskOutputs& out) {
   *out.violationPercent = 0.0;
@@ -81,6 +74,8 @@ void VerifyIntoOutputs(const double* freqHz, const double* powerDbm, int count, 
   *out.obwStopMHz = verdict.obwStopMHz;
 }
 
+namespace {
+
 // A zeroed array of n doubles, or the given failure (code 1) when the memory
 // cannot be had.
 std::unique_ptr<double[]> ZeroedArray(int n, const char* failureMessage) {
@@ -89,10 +84,25 @@ std::unique_ptr<double[]> ZeroedArray(int n, const char* failureMessage) {
   return array;
 }
 
+// Copies at most n values of the real result set into buffer and gives the
+// set's size; false when the store has no such set.
+bool ReadRealSet(const char* name, int indexResult, double* buffer, int n, int& size) {
+  try {
+    const std::span<const double> values = RealMeasurement(name, indexResult);
+    size = static_cast<int>(values.size());
+    std::copy_n(values.begin(), std::min<std::size_t>(values.size(), static_cast<std::size_t>(std::max(n, 0))),
+                buffer);
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void VerifyStoredSpectrum(const char* freqName, const char* powerName, int maskType,
                           double obwFraction, int resultIndex, const MaskOutputs& out) {
-  int n = 0;
-  Propagate(ZR6050EXT_GetNumberOfMeasurementElements(freqName, std::max(resultIndex, 0), &n));
+  const int n = MeasurementElementCount(freqName, std::max(resultIndex, 0));
   const auto freq =
       ZeroedArray(n, "Error: Fail to create an array to get the real portion of the data\n");
   const auto power =
@@ -100,23 +110,21 @@ void VerifyStoredSpectrum(const char* freqName, const char* powerName, int maskT
   int count = n;
   int size = 0;
   if (resultIndex >= 0) {
-    if (ZR6050EXT_GetVectorMeasurement(freqName, freq.get(), n, &size, resultIndex) != 0) {
+    if (!ReadRealSet(freqName, resultIndex, freq.get(), n, size)) {
       Raise(11, "Error: measurement name %-20s: result not available\n", freqName);
     }
-    if (ZR6050EXT_GetVectorMeasurement(powerName, power.get(), n, &size, resultIndex) != 0) {
+    if (!ReadRealSet(powerName, resultIndex, power.get(), n, size)) {
       Raise(11, "Error: measurement name %-20s: result not available\n", powerName);
     }
     count = std::min(n, size);
   } else {
-    if (ZR6050EXT_GetVectorMeasurement(freqName, freq.get(), n, &size, 0) != 0) {
+    if (!ReadRealSet(freqName, 0, freq.get(), n, size)) {
       Raise(11, "Error: %-20s: result not available at index %d\n", freqName, 0);
     }
     Propagate(AverageVectorMeasurement(powerName, power.get(), n));
   }
   VerifyIntoOutputs(freq.get(), power.get(), count, maskType, obwFraction, out);
 }
-
-}  // namespace
 
 MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm, int count,
                                    int maskType, double obwFraction) {

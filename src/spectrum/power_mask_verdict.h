@@ -5,6 +5,7 @@
 #define ZR6050EXT_SPECTRUM_POWER_MASK_VERDICT_H
 
 #include "spectrum/mask_verification.h"
+#include "zr6050ext/zr6050ext.h"
 
 namespace zr6050ext {
 
@@ -14,6 +15,29 @@ namespace zr6050ext {
 // invalid mask type (nothing filed).
 MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm, int count,
                                    int maskType, double obwFraction);
+
+// The outputs of the two mask exports.
+struct MaskOutputs {
+  double* violationPercent;
+  double* obwMHz;
+  ZR6050EXT_FLAG* maskPass;
+  double* obwStartMHz;
+  double* obwStopMHz;
+
+  // Code 12 "Error: Incorrect parameter '<name>'" for the first null one.
+  void RequireAll() const;
+};
+
+// Writes the outputs before verifying, so that a refused or invalid
+// verification leaves them defined; obwMHz only on success.
+void VerifyIntoOutputs(const double* freqHz, const double* powerDbm, int count, int maskType,
+                       double obwFraction, const MaskOutputs& out);
+
+// Verifies a spectrum filed in the store: freqName's and powerName's result
+// set resultIndex, or for a negative resultIndex the first frequency set and
+// the power averaged over every set (ZR6050EXT_VerifyPowerMask).
+void VerifyStoredSpectrum(const char* freqName, const char* powerName, int maskType,
+                          double obwFraction, int resultIndex, const MaskOutputs& out);
 
 }  // namespace zr6050ext
 

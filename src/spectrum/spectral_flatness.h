@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "zr6050ext/zr6050ext.h"
+
 namespace zr6050ext {
 
 // Sections in the order of the output arrays.
@@ -65,6 +67,34 @@ struct FlatnessVerdict {
 // exactly on a limit passes; on equal margins the subcarrier scanned first
 // (inner range before outer, +k before -k, k ascending) is the worst.
 FlatnessVerdict JudgeFlatness(const double* binPower, const FlatnessLayout& layout);
+
+// The caller's outputs of a flatness routine. Prepare refuses short or
+// missing arrays, then writes the defaults that stand until an evaluation
+// completes; Write puts a verdict there.
+struct FlatnessOutputs {
+  int* carrierNo;
+  int carrierNoSize;
+  double* margin;
+  int marginSize;
+  double* value;
+  int valueSize;
+  double* averageCenterPower;
+  double* averagePower;
+  double* loLeakageDbr;
+  ZR6050EXT_FLAG* pass;
+
+  void Prepare() const;
+  void Write(const FlatnessVerdict& v) const;
+};
+
+// The work of LoResultSpectralFlatness11AG and 11N, run inside the caller's
+// call frame: judges the channel estimates filed in the store ("hhEst", or
+// "channelEst" with its interleaved streams) and writes the outputs. A
+// refusal writes the flatness text (SpectrumState::flatnessText), makes it
+// the call's message and raises its code.
+void EvaluateFlatness11ag(const FlatnessOutputs& out, int indexResult);
+void EvaluateFlatness11n(int wifiMode, const FlatnessOutputs& out, int streamIndex, int indexResult);
+
 
 }  // namespace zr6050ext
 

@@ -70,58 +70,6 @@ int FirstValueAsInt(const char* name, int set) {
   return TruncatedToInt(Query([&] { return RealMeasurement(name, set); }).front());
 }
 
-struct FlatnessOutputs {
-  int* carrierNo;
-  int carrierNoSize;
-  double* margin;
-  int marginSize;
-  double* value;
-  int valueSize;
-  double* averageCenterPower;
-  double* averagePower;
-  double* loLeakageDbr;
-  ZR6050EXT_FLAG* pass;
-
-  // Refuses short or missing arrays, then writes the defaults that stand
-  // until an evaluation completes.
-  void Prepare() const {
-    if (pass != nullptr) *pass = 0;
-    if (carrierNoSize < kFlatnessSections || marginSize < kFlatnessSections ||
-        valueSize < kFlatnessSections) {
-      FailFlatness(kEvaluationFailure,
-                   "Error: The size for 'carrierNo', 'margin' and 'value' should equal to the "
-                   "number of spectral region that should be %d \n",
-                   kFlatnessSections);
-    }
-    if (const char* missing = FirstNullName({{carrierNo, "carrierNo"},
-                                             {margin, "margin"},
-                                             {value, "value"},
-                                             {averageCenterPower, "averageCenterPower"},
-                                             {averagePower, "averagePower"},
-                                             {loLeakageDbr, "loLeakageDbr"}})) {
-      FailFlatness(12, "Error: Incorrect parameter '%s'\n", missing);
-    }
-    for (int i = 0; i < kFlatnessSections; ++i) {
-      carrierNo[i] = kFlatnessNoCarrier;
-      margin[i] = kFlatnessNoValue;
-      value[i] = kFlatnessNoValue;
-    }
-    *loLeakageDbr = kFlatnessNoValue;
-  }
-
-  void Write(const FlatnessVerdict& v) const {
-    for (int i = 0; i < kFlatnessSections; ++i) {
-      carrierNo[i] = v.carrierNo[i];
-      margin[i] = v.margin[i];
-      value[i] = v.value[i];
-    }
-    *averageCenterPower = v.averageCenterPower;
-    *averagePower = v.averagePower;
-    *loLeakageDbr = v.loLeakageDbr;
-    if (pass != nullptr) *pass = v.pass ? 1 : 0;
-  }
-};
-
 struct ResultSets {
   int first;
   int count;
@@ -168,7 +116,46 @@ struct Estimate {
   double Power(int i) const { return real[i] * real[i] + imag[i] * imag[i]; }
 };
 
-void Evaluate11ag(const FlatnessOutputs& out, int indexResult) {
+}  // namespace
+
+void FlatnessOutputs::Prepare() const {
+  if (pass != nullptr) *pass = 0;
+  if (carrierNoSize < kFlatnessSections || marginSize < kFlatnessSections ||
+      valueSize < kFlatnessSections) {
+    FailFlatness(kEvaluationFailure,
+                 "Error: The size for 'carrierNo', 'margin' and 'value' should equal to the "
+                 "number of spectral region that should be %d \n",
+                 kFlatnessSections);
+  }
+  if (const char* missing = FirstNullName({{carrierNo, "carrierNo"},
+                                           {margin, "margin"},
+                                           {value, "value"},
+                                           {averageCenterPower, "averageCenterPower"},
+                                           {averagePower, "averagePower"},
+                                           {loLeakageDbr, "loLeakageDbr"}})) {
+    FailFlatness(12, "Error: Incorrect parameter '%s'\n", missing);
+  }
+  for (int i = 0; i < kFlatnessSections; ++i) {
+    carrierNo[i] = kFlatnessNoCarrier;
+    margin[i] = kFlatnessNoValue;
+    value[i] = kFlatnessNoValue;
+  }
+  *loLeakageDbr = kFlatnessNoValue;
+}
+
+void FlatnessOutputs::Write(const FlatnessVerdict& v) const {
+  for (int i = 0; i < kFlatnessSections; ++i) {
+    carrierNo[i] = v.carrierNo[i];
+    margin[i] = v.margin[i];
+    value[i] = v.value[i];
+  }
+  *averageCenterPower = v.averageCenterPower;
+  *averagePower = v.averagePower;
+  *loLeakageDbr = v.loLeakageDbr;
+  if (pass != nullptr) *pass = v.pass ? 1 : 0;
+}
+
+void EvaluateFlatness11ag(const FlatnessOutputs& out, int indexResult) {
   out.Prepare();
   const ResultSets sets = ChooseResultSets(kEstimate11ag, indexResult);
   const FlatnessLayout& layout = kFlatness11ag64;
@@ -187,7 +174,7 @@ void Evaluate11ag(const FlatnessOutputs& out, int indexResult) {
   out.Write(JudgeFlatness(binSum, layout));
 }
 
-void Evaluate11n(int wifiMode, const FlatnessOutputs& out, int streamIndex, int indexResult) {
+void EvaluateFlatness11n(int wifiMode, const FlatnessOutputs& out, int streamIndex, int indexResult) {
   out.Prepare();
   if (wifiMode < kBandwidthFromResult || wifiMode > kWifiMode40) {
     FailFlatness(12, "Error: Incorrect parameter '%s'\n", "wifiMode");
@@ -224,7 +211,6 @@ void Evaluate11n(int wifiMode, const FlatnessOutputs& out, int streamIndex, int 
   out.Write(JudgeFlatness(binSum, bins == kFlatness11n64.bins ? kFlatness11n64 : kFlatness11n128));
 }
 
-}  // namespace
 }  // namespace zr6050ext
 
 extern "C" ZR6050EXT_API int LoResultSpectralFlatness11AG(
@@ -232,7 +218,7 @@ extern "C" ZR6050EXT_API int LoResultSpectralFlatness11AG(
     double* averageCenterPower, double* averagePower, double* loLeakageDbr, ZR6050EXT_FLAG* pass,
     int indexResult) {
   return zr6050ext::RunExport([&] {
-    zr6050ext::Evaluate11ag({carrierNo, carrierNoSize, margin, marginSize, value, valueSize,
+    zr6050ext::EvaluateFlatness11ag({carrierNo, carrierNoSize, margin, marginSize, value, valueSize,
                              averageCenterPower, averagePower, loLeakageDbr, pass},
                             indexResult);
   });
@@ -243,7 +229,7 @@ extern "C" ZR6050EXT_API int LoResultSpectralFlatness11N(
     int valueSize, double* averageCenterPower, double* averagePower, double* loLeakageDbr,
     ZR6050EXT_FLAG* pass, int streamIndex, int indexResult) {
   return zr6050ext::RunExport([&] {
-    zr6050ext::Evaluate11n(wifiMode,
+    zr6050ext::EvaluateFlatness11n(wifiMode,
                            {carrierNo, carrierNoSize, margin, marginSize, value, valueSize,
                             averageCenterPower, averagePower, loLeakageDbr, pass},
                            streamIndex, indexResult);
