@@ -25,7 +25,8 @@ FrequencySymbol AssembleSymbol(std::span<const std::complex<double>> dataPoints,
 // start (the guard interval is its last `guard` samples), and appends it to
 // `packet`. With windowing the field is one sample longer: its first and last
 // samples are halved and the first one overlaps (is added to) the last sample
-// already in the packet, the window of equation 17-4 with T_TR = 100 ns as
+// already in the packet: the window function w_T(t) of 17.3.2.5 with a
+// transition time T_TR of 100 ns (one sample at 20 MS/s), as
 // the standard's worked example applies it.
 void AppendField(Samples& packet, const FrequencySymbol& bins, int guard, int length, bool windowing);
 
