@@ -23,9 +23,7 @@ std::vector<std::uint8_t> Quantize(std::span<const float> soft, std::size_t pair
 
 }  // namespace viterbi_detail
 
-ViterbiBackend DefaultViterbiBackend() {
-  return viterbi_detail::LibfecAvailable() ? ViterbiBackend::Libfec : ViterbiBackend::Portable;
-}
+ViterbiBackend DefaultViterbiBackend() { return ViterbiBackend::Portable; }
 
 bool ViterbiBackendAvailable(ViterbiBackend backend) {
   return backend == ViterbiBackend::Portable || viterbi_detail::LibfecAvailable();
