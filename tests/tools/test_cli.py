@@ -121,7 +121,8 @@ def test_per_sweep_finds_the_dut_sensitivity(tmp_path, sensitivity, status):
 
 
 def test_capture_writes_sigmf_archives_of_each_packet(tmp_path):
-    done = run("capture", "--packets", "3", "--capture-us", "120", "--level", "-10", "-o", "cap", cwd=tmp_path)
+    done = run("capture", "--dut", "tone", "--packets", "3", "--capture-us", "120", "--level", "-10", "-o", "cap",
+               cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     for k in range(3):
         with tarfile.open(tmp_path / f"cap_{k}.sig") as t:
@@ -138,7 +139,8 @@ def test_capture_writes_sigmf_archives_of_each_packet(tmp_path):
 
 def test_play_measures_a_saved_recording(tmp_path):
     # One 200 us burst in a window shorter than the DUT's 240 us period.
-    assert run("capture", "--packets", "1", "--capture-us", "220", "--level", "-10", "-o", "rec", cwd=tmp_path).returncode == 0
+    assert run("capture", "--dut", "tone", "--packets", "1", "--capture-us", "220", "--level", "-10", "-o", "rec",
+               cwd=tmp_path).returncode == 0
     done = run("play", "rec_0.sig", "--json", "--level", "-20", "--packets", "3", "--analyses", "power", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert abs(row(json.loads(done.stdout), "P_av_no_gap_all_dBm")["average"] + 20) < 0.2

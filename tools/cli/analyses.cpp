@@ -291,7 +291,8 @@ void EvmAnalysis(const Session& session, const Signal& signal, Report& report, s
 }  // namespace
 
 const std::vector<std::string>& AnalysisNames() {
-  static const std::vector<std::string> names{"power", "mask", "spectrum", "evm", "flatness", "lts", "ramp"};
+  static const std::vector<std::string> names{"power",    "mask", "spectrum", "evm",
+                                                "flatness", "lts",  "ramp",     "bluetooth"};
   return names;
 }
 
@@ -349,6 +350,11 @@ void RunAnalysis(const Session& session, const std::string& analysis, const Sign
     session.Check(ZR6050EXT_AnalyzePowerRamp80211b(), "the 802.11b power ramp analysis");
     if (auto row = Averaged("on_time", "Power-on ramp time", "s")) report.rows.push_back(*row);
     if (auto row = Averaged("off_time", "Power-off ramp time", "s")) report.rows.push_back(*row);
+  } else if (analysis == "bluetooth") {
+    if (signal.family != Family::kBluetooth) throw ToolError("the bluetooth analysis needs --standard bt");
+    session.Check(ZR6050EXT_AnalyzeBluetooth(signal.rateMbps, 0), "the Bluetooth analysis");
+    if (auto row = Averaged("P_av_each_burst", "Burst power", "mW")) report.rows.push_back(*row);
+    if (auto row = Averaged("freq_est", "Frequency offset", "Hz")) report.rows.push_back(*row);
   } else if (analysis == "lts") {
     session.Check(ZR6050EXT_AnalyzePowerLts(), "the power-on-LTS analysis");
     if (auto row = Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm")) report.rows.push_back(*row);

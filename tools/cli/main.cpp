@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   AddSignalOptions(*measureCmd, measure.signal);
   AddCaptureOptions(*measureCmd, measure);
   measureCmd->add_option("-a,--analyses", measure.analyses,
-                         "Comma-separated: power, mask, spectrum, evm, flatness, lts, ramp, or auto")
+                         "Comma-separated: power, mask, spectrum, evm, flatness, lts, ramp, bluetooth, or auto")
       ->capture_default_str()->group("Capture");
   AddDutOptions(*measureCmd, measure.dut);
   AddOutputOptions(*measureCmd, measure.output, true);

@@ -114,9 +114,11 @@ Signal ResolveSignal(const std::string& standard, double rateMbps, int mcs, int 
   if (s.family == Family::kHt) {
     std::snprintf(text, sizeof text, "MCS %d", s.rateIndex - kFirstHtIndex);
   } else if (s.family == Family::kBluetooth) {
-    std::snprintf(text, sizeof text, "%d Mbit/s", (s.rateIndex - kFirstBluetoothIndex) / 3 + 1);
+    s.rateMbps = (s.rateIndex - kFirstBluetoothIndex) / 3 + 1;
+    std::snprintf(text, sizeof text, "%g Mbit/s", s.rateMbps);
   } else {
-    std::snprintf(text, sizeof text, "%g Mbit/s", rateMbps > 0 ? rateMbps : (s.family == Family::kDsss ? 11.0 : 54.0));
+    s.rateMbps = rateMbps > 0 ? rateMbps : (s.family == Family::kDsss ? 11.0 : 54.0);
+    std::snprintf(text, sizeof text, "%g Mbit/s", s.rateMbps);
   }
   s.rateText = text;
 

@@ -16,6 +16,7 @@ struct Signal {
   Family family = Family::kOfdm;
   int rateIndex = 0;      // data-rate index of the library: 0..52
   std::string rateText;   // "54 Mbit/s", "MCS 7", ...
+  double rateMbps = 0.0;  // 802.11a/b/g and Bluetooth data rate
   double freqMHz = 0.0;
   int channel = 0;        // 0 when given as a frequency
 };
