@@ -123,21 +123,34 @@ class ZRAPI_API zrapiAnalysis {
 class ZRAPI_API zrapiAnalysisOFDM : public zrapiAnalysis {
  public:
   // 1 off, 2 symbol by symbol (default), 3 moving average over 10 symbols:
-  // tracking of the common phase error with the four pilots.
+  // tracking of the common phase error with the four pilots. Mode 3 follows
+  // the straight-line phase trend of a frequency error exactly and averages
+  // what is left over the symbols n-4 .. n+5.
   int phaseTracking = 2;
   // 1 channel estimate from the long training symbols (default),
-  // 2 estimate refined over the whole packet (decision-directed).
+  // 2 estimate refined over the whole packet (decision-directed: each
+  // subcarrier's estimate is fitted to the decided points of every DATA
+  // symbol as well, which lowers its noise).
   int channelEstimate = 1;
-  // 1 no symbol timing correction, 2 correct the symbol clock drift (default).
+  // 1 no symbol timing correction, 2 correct the symbol clock drift (default):
+  // the drift is estimated from the phase slope across the subcarriers
+  // along the packet and taken out. clockErr is measured in mode 2 only
+  // (0 in mode 1).
   int symbolTimingCorrection = 2;
   // 1 frequency sync on the short training symbols, 2 on short and long
-  // training symbols (default), 3 on the whole packet.
+  // training symbols (default), 3 on the whole packet (the pilots' phase
+  // trend over the DATA symbols adds to the preamble's estimate).
   int frequencySync = 2;
-  // 1 no amplitude tracking (default), 2 track the pilot amplitude.
+  // 1 no amplitude tracking (default), 2 track the pilot amplitude: each
+  // symbol is scaled by its pilots' gain against the long training.
   int amplitudeTracking = 1;
-  // Power of the packet that counts as its start: dB below the peak.
+  // Power of the packet that counts as its start: dB below the peak. The
+  // burst runs from where the power averaged over 0.8 us first reaches that
+  // level to where it last does (startPointers, stopPointers).
   double burstThresholdDb = 20.0;
-  // Longest time analysed, seconds; 0 analyses the whole capture.
+  // Longest time analysed, seconds from the capture's first sample; 0
+  // analyses the whole capture. A packet longer than that is measured over
+  // the DATA symbols inside the limit and its PSDU is not decoded.
   double maxAnalysisTimeSec = 0.0;
 
   zrapiAnalysisOFDM();
@@ -273,14 +286,48 @@ class ZRAPI_API zrapiResult {
  public:                                                  \
   const char* Text(const std::string& t) { return KeepText(t); }
 
+// Result of the 802.11a/g analysis of the first packet of a capture
+// (IEEE 802.11 clause 17). Scalar figures are one-element measurements.
 class ZRAPI_API zrapiResultOFDM : public zrapiResult {
   ZRAPI_TEXT_SETTER
  public:
-  int psduCrcFail = 0;
-  int plcpCrcPass = 0;
-  double dataRate = 0.0;  // Mbit/s
-  int numSymbols = 0;
-  int numPsduBytes = 0;
+  int psduCrcFail = 0;   // 1: the last 4 PSDU octets are not the CRC-32 of the others, or the PSDU was not decoded
+  int plcpCrcPass = 0;   // 1: SIGNAL passed parity and tail checks and the reserved SERVICE bits descrambled to 0
+  double dataRate = 0.0; // Mbit/s, from the SIGNAL RATE field
+  int numSymbols = 0;    // DATA symbols that SIGNAL announces (N_SYM)
+  int numPsduBytes = 0;  // SIGNAL LENGTH, octets
+  // evmAll, evmData, evmPilot: RMS error vector over the DATA symbols and
+  //   all 52 subcarriers / the 48 data subcarriers / the 4 pilots, against
+  //   the nearest constellation point (pilots against their known value),
+  //   relative to the constellation's average power, dB.
+  // psdu: the PSDU bits (0 or 1) in transmission order, 8 x numPsduBytes;
+  //   empty when maxAnalysisTimeSec ended the analysis before the last symbol.
+  // startPointers, stopPointers: first sample of the burst and the sample
+  //   after it, capture samples (the burst threshold decides both).
+  // hhEst: channel estimate, 64 complex bins in FFT order (bin k for
+  //   subcarrier k >= 0, bin 64 + k for k < 0), scaled so that the sum of
+  //   |hhEst|^2 over the 52 subcarriers is the received power of the long
+  //   training in mW; bin 0 holds the carrier leakage (DC) on the same
+  //   scale; guard bins 0.
+  // plcp: the 24 SIGNAL bits then the 16 descrambled SERVICE bits.
+  // codingRate: 0.5, 0.667 or 0.75.
+  // freqErr: carrier frequency error, Hz (positive: the packet is above the
+  //   analyser's frequency).
+  // clockErr: symbol clock error, ppm (positive: the transmitter's clock is fast).
+  // ampErr, ampErrDb, phaseErr: transmitter IQ imbalance, for a modulator
+  //   that sends gI (I cos(p/2) + Q sin(p/2)) + j gQ (Q cos(p/2) + I sin(p/2)):
+  //   gQ / gI - 1, 20 log10(gQ / gI) dB, and p in degrees (the constellation's
+  //   I and Q axes stand 90 - p degrees apart).
+  // rmsPhaseNoise: RMS of the DATA symbols' common phase error about its
+  //   straight-line fit, degrees.
+  // rmsPowerNoGap: mean power over the burst, dBm; rmsPower: over the whole
+  //   analysed capture, dBm; pkPower: largest sample power, dBm;
+  //   rmsMaxAvgPower: largest mean power over 4 us (one OFDM symbol) inside
+  //   the burst, dBm.
+  // freq_vector: carrier frequency error per DATA symbol (freqErr plus the
+  //   drift of the pilots' phase), Hz; freq_vector_time: the middle of each
+  //   DATA symbol from the capture's first sample, seconds.
+  // evmSymbols: EVM of each DATA symbol over its 52 subcarriers, dB.
   zrapiMeasurement evmAll, evmData, evmPilot, psdu, startPointers, stopPointers, hhEst, plcp,
       codingRate, freqErr, clockErr, ampErr, ampErrDb, phaseErr, rmsPhaseNoise, rmsPowerNoGap,
       rmsPower, pkPower, rmsMaxAvgPower, freq_vector, freq_vector_time, evmSymbols;

@@ -9,6 +9,7 @@
 
 #include "control/script_queue.h"
 #include "dsp/ht40_stitch.h"
+#include "dsp/ofdm_result.h"
 #include "dsp/power_analysis.h"
 #include "dsp/power_units.h"
 #include "dsp/spectrum_analysis.h"
@@ -211,6 +212,14 @@ int RunAnalysis(zrapiHndl& hndl, const zrapiCapture& capture) {
   }
   if (const auto* fft = dynamic_cast<const zrapiAnalysisFFT*>(analysis)) {
     return SpectrumAnalysis(hndl, capture, {fft->resBwHz, fft->videoBwHz, fft->windowType, fft->averages});
+  }
+  if (const auto* ofdm = dynamic_cast<const zrapiAnalysisOFDM*>(analysis)) {
+    try {
+      ReplaceResult(hndl, dsp::ofdm::AnalyzeOfdmCapture(capture, *ofdm).release());
+    } catch (const dsp::ofdm::AnalysisFailure& failure) {
+      return Fail(hndl, failure.Code(), std::string("Analyze: 802.11a/g: ") + failure.what());
+    }
+    return 0;
   }
   if (const auto* ht40 = dynamic_cast<const zrapiAnalysisHT40*>(analysis)) {
     return SpectrumAnalysis(hndl, capture, {ht40->resBwHz, ht40->videoBwHz, ht40->windowType, 0});

@@ -1,0 +1,317 @@
+#include "dsp/ofdm_analysis.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "dsp/fft.h"
+#include "dsp/ofdm_channel.h"
+#include "dsp/ofdm_decode.h"
+#include "dsp/ofdm_demap.h"
+#include "dsp/ofdm_detect.h"
+#include "dsp/ofdm_metrics.h"
+#include "dsp/ofdm_signal_field.h"
+#include "dsp/ofdm_sync.h"
+#include "dsp/ofdm_track.h"
+#include "dsp/resampler.h"
+
+namespace emu::dsp::ofdm {
+namespace {
+
+constexpr double kCoreRate = phy::kSampleRateHz;
+constexpr std::size_t kBins = phy::kFftSize;
+// Samples of the capture kept before the burst and after it when it is
+// brought to 20 MS/s, so the resampler's edges stay clear of the packet.
+constexpr double kMarginSec = 2e-6;
+// The long training starts 192 samples after the short training (17.3.3);
+// the search allows for a short training found a little late or early.
+constexpr std::size_t kLongSearchBegin = 150;
+constexpr std::size_t kLongSearchEnd = 240;
+
+std::size_t Bin(int k) { return static_cast<std::size_t>(phy::FftBin(k)); }
+
+double ToDbm(double mw) { return 10.0 * std::log10(std::max(mw, 1e-30)); }
+
+class StageClock {
+ public:
+  explicit StageClock(StageTimes* times) : times_(times), last_(Clock::now()) {}
+  void Mark(StageTimes::Stage stage) {
+    if (times_ == nullptr) return;
+    const auto now = Clock::now();
+    times_->seconds[stage] += std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  StageTimes* times_;
+  Clock::time_point last_;
+};
+
+void CheckSettings(const RxSettings& s) {
+  const auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  if (!in(s.phaseTracking, 1, 3) || !in(s.channelEstimate, 1, 2) || !in(s.symbolTimingCorrection, 1, 2) ||
+      !in(s.frequencySync, 1, 3) || !in(s.amplitudeTracking, 1, 2)) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "OFDM analysis setting out of range: phaseTracking %d (1..3), channelEstimate %d (1..2), "
+                  "symbolTimingCorrection %d (1..2), frequencySync %d (1..3), amplitudeTracking %d (1..2)",
+                  s.phaseTracking, s.channelEstimate, s.symbolTimingCorrection, s.frequencySync,
+                  s.amplitudeTracking);
+    throw AnalysisFailure(kBadSettings, text);
+  }
+  if (!(s.burstThresholdDb > 0.0) || !(s.maxAnalysisTimeSec >= 0.0)) {
+    throw AnalysisFailure(kBadSettings, "OFDM analysis needs burstThresholdDb > 0 and maxAnalysisTimeSec >= 0");
+  }
+}
+
+// One 64-point FFT of x[pos .. pos + 64).
+void Transform(const std::vector<Complex>& x, std::size_t pos, Complex* out) {
+  static const FftPlan plan(kBins);
+  std::copy_n(x.begin() + static_cast<std::ptrdiff_t>(pos), kBins, out);
+  plan.Forward(out);
+}
+
+// The capture stretch [begin, end) at 20 MS/s; 20 MS/s input is copied.
+std::vector<Complex> ToCoreRate(std::span<const Complex> capture, std::size_t begin, std::size_t end,
+                                double sampleRate) {
+  const auto part = capture.subspan(begin, end - begin);
+  if (sampleRate == kCoreRate) return {part.begin(), part.end()};
+  return Resample(part, sampleRate, kCoreRate);
+}
+
+std::string CutOffText(int announced, int held, const SignalField& signal) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "the capture ends inside the packet: SIGNAL announces %d data symbols (%d octets at %d "
+                "Mbit/s) and the capture holds %d of them",
+                announced, signal.lengthOctets, signal.rate->rateMbps, held);
+  return text;
+}
+
+}  // namespace
+
+PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate, const RxSettings& settings,
+                             StageTimes* times) {
+  CheckSettings(settings);
+  if (!(sampleRate >= kCoreRate)) {
+    throw AnalysisFailure(kBadSettings, "OFDM analysis needs a sample rate of at least 20 MS/s");
+  }
+  StageClock clock(times);
+  PacketAnalysis out;
+
+  // Front end: the analysed samples, the burst, and the burst at 20 MS/s.
+  std::span<const Complex> view = capture;
+  bool limited = false;
+  if (settings.maxAnalysisTimeSec > 0.0) {
+    const double limit = std::floor(settings.maxAnalysisTimeSec * sampleRate);
+    if (limit < static_cast<double>(capture.size())) {
+      view = capture.first(static_cast<std::size_t>(limit));
+      limited = true;
+    }
+  }
+  const BurstSpan burst = DetectBurst(view, sampleRate, settings.burstThresholdDb);
+  out.burstStart = burst.start;
+  out.burstStop = burst.stop;
+  const double ratio = sampleRate / kCoreRate;
+  const auto margin = static_cast<std::size_t>(std::ceil(kMarginSec * sampleRate));
+  const std::size_t regionStart = burst.start > margin ? burst.start - margin : 0;
+  std::size_t regionStop = std::min(view.size(), burst.stop + margin);
+  std::vector<Complex> x = ToCoreRate(view, regionStart, regionStop, sampleRate);
+  const auto burstCore = static_cast<std::size_t>(static_cast<double>(burst.start - regionStart) / ratio);
+  clock.Mark(StageTimes::kFrontEnd);
+
+  // Synchronisation on the preamble.
+  const std::size_t stf = FindShortTraining(x, burstCore > 16 ? burstCore - 16 : 0, x.size());
+  const std::size_t preambleEnd = stf + kLongSearchEnd + 2 * kBins + phy::kSymbolLength;
+  if (x.size() < preambleEnd) {
+    throw AnalysisFailure(kPacketCutOff, limited ? "maxAnalysisTimeSec ends the analysis inside the preamble"
+                                                 : "the capture ends inside the preamble");
+  }
+  const double coarse = EstimateShortTrainingOffset(x, stf + 8, stf + 120);
+  RemoveFrequencyOffset(x, coarse, 0);
+  const std::size_t lts = FindLongTraining(x, stf + kLongSearchBegin, stf + kLongSearchEnd);
+  double fine = 0.0;
+  if (settings.frequencySync >= 2) {
+    fine = EstimateLongTrainingOffset(x, lts);
+    RemoveFrequencyOffset(x, fine, lts);
+  }
+  clock.Mark(StageTimes::kSync);
+
+  std::array<Complex, kBins> first{}, second{};
+  Transform(x, lts - kTimingBackoff, first.data());
+  Transform(x, lts + kBins - kTimingBackoff, second.data());
+  ChannelEstimate channel = EstimateChannel(first, second);
+  double meanChannelPower = 0.0;
+  for (int k : kOccupied) meanChannelPower += std::norm(channel.h[Bin(k)]) / kNumOccupied;
+  clock.Mark(StageTimes::kChannel);
+
+  // SIGNAL: BPSK, its own pilot phase (polarity p_0), then decoding.
+  std::array<Complex, kBins> signalBins{};
+  Transform(x, lts + SymbolStart(0) + phy::kGuardLength - kTimingBackoff, signalBins.data());
+  for (std::size_t b = 0; b < kBins; ++b) signalBins[b] *= channel.inverse[b];
+  const Complex signalTurn = std::polar(1.0, -PilotPhase(signalBins, channel, -1));
+  std::array<float, phy::kNumDataSubcarriers> signalSoft{};
+  for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
+    const std::size_t bin = Bin(phy::kDataSubcarriers[d]);
+    SoftBits(signalBins[bin] * signalTurn, 1, std::norm(channel.h[bin]) / meanChannelPower, &signalSoft[d]);
+  }
+  const SignalField signal = DecodeSignalField(signalSoft);
+  const phy::RateParams& rate = *signal.rate;
+  out.rateMbps = rate.rateMbps;
+  out.codingRate = static_cast<double>(rate.codeRateNum) / rate.codeRateDen;
+  out.numDataSymbols = signal.numDataSymbols;
+  out.lengthOctets = signal.lengthOctets;
+  out.plcpBits.assign(signal.bits.begin(), signal.bits.end());
+  clock.Mark(StageTimes::kSignal);
+
+  // The burst may have looked shorter than the packet: bring the rest of
+  // the packet to 20 MS/s, with the same origin so every index holds.
+  const std::size_t firstData = lts + SymbolStart(1);
+  const std::size_t packetEndCore = firstData + static_cast<std::size_t>(signal.numDataSymbols) * phy::kSymbolLength;
+  const std::size_t neededStop =
+      std::min(view.size(), regionStart + static_cast<std::size_t>(std::ceil(packetEndCore * ratio)) + margin);
+  if (neededStop > regionStop) {
+    regionStop = neededStop;
+    x = ToCoreRate(view, regionStart, regionStop, sampleRate);
+    RemoveFrequencyOffset(x, coarse, 0);
+    if (settings.frequencySync >= 2) RemoveFrequencyOffset(x, fine, lts);
+  }
+  const std::size_t windowOffset = phy::kGuardLength - kTimingBackoff;
+  int held = 0;
+  while (held < signal.numDataSymbols &&
+         firstData + static_cast<std::size_t>(held) * phy::kSymbolLength + windowOffset + kBins <= x.size()) {
+    ++held;
+  }
+  if (held < signal.numDataSymbols && (!limited || held == 0)) {
+    throw AnalysisFailure(kPacketCutOff, CutOffText(signal.numDataSymbols, held, signal) +
+                                             (limited ? " within maxAnalysisTimeSec" : ""));
+  }
+  const int count = held;
+  out.numAnalysedSymbols = count;
+
+  // FFT and equalisation of the data symbols.
+  std::vector<Complex> rows(static_cast<std::size_t>(count) * kBins);
+  for (int n = 0; n < count; ++n) {
+    Complex* row = rows.data() + static_cast<std::size_t>(n) * kBins;
+    Transform(x, firstData + static_cast<std::size_t>(n) * phy::kSymbolLength + windowOffset, row);
+    for (std::size_t b = 0; b < kBins; ++b) row[b] *= channel.inverse[b];
+  }
+  clock.Mark(StageTimes::kDemodulate);
+
+  // Tracking: symbol clock drift (first on the pilots alone, then on every
+  // decided subcarrier), residual carrier offset, common phase, amplitude.
+  double drift = 0.0;
+  if (settings.symbolTimingCorrection == 2) {
+    drift = EstimateClockDrift(rows, KnownPilots(count), channel, count);
+    RemoveClockDrift(rows, count, drift);
+  }
+  std::vector<double> phase = CommonPhase(rows, channel, count);
+  double residualSlope = 0.0;
+  if (settings.frequencySync == 3) {
+    residualSlope = PhaseSlope(phase);
+    RemovePhaseSlope(rows, count, residualSlope);
+    phase = CommonPhase(rows, channel, count);
+  }
+  std::vector<Complex> corrected, decided;
+  const auto track = [&] {
+    corrected = rows;
+    std::vector<double> gain;
+    if (settings.amplitudeTracking == 2) {
+      for (int n = 0; n < count; ++n) {
+        gain.push_back(PilotAmplitude(std::span(rows).subspan(static_cast<std::size_t>(n) * kBins, kBins), channel, n));
+      }
+    }
+    ApplyCorrection(corrected, TrackedPhase(phase, settings.phaseTracking), gain);
+    decided = Decide(corrected, count, rate.bitsPerSubcarrier);
+  };
+  track();
+  if (settings.symbolTimingCorrection == 2) {
+    const double more = EstimateClockDrift(corrected, decided, channel, count);
+    RemoveClockDrift(rows, count, more);
+    drift += more;
+    phase = CommonPhase(rows, channel, count);
+    track();
+  }
+  if (settings.channelEstimate == 2) {
+    const auto factor = RefineChannel(channel, corrected, decided, count);
+    for (int n = 0; n < count; ++n) {
+      for (int k : kOccupied) corrected[static_cast<std::size_t>(n) * kBins + Bin(k)] /= factor[Bin(k)];
+    }
+    decided = Decide(corrected, count, rate.bitsPerSubcarrier);
+  }
+  clock.Mark(StageTimes::kTrack);
+
+  // Soft bits, deinterleaving, Viterbi decoding, descrambling. What was
+  // decoded, encoded again, is what was sent: a reference free of the
+  // decision errors that slicing makes on a badly impaired packet.
+  std::vector<Complex> sent;
+  if (count == signal.numDataSymbols) {
+    const std::vector<int> table = phy::InterleaverTable(rate);
+    const auto codedPerSymbol = static_cast<std::size_t>(rate.codedBitsPerSymbol);
+    std::vector<float> soft(static_cast<std::size_t>(count) * codedPerSymbol);
+    std::vector<float> symbolSoft(codedPerSymbol);
+    std::array<double, kBins> weight{};
+    for (int k : kOccupied) weight[Bin(k)] = std::norm(channel.h[Bin(k)]) / meanChannelPower;
+    for (int n = 0; n < count; ++n) {
+      const Complex* row = corrected.data() + static_cast<std::size_t>(n) * kBins;
+      for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
+        const std::size_t bin = Bin(phy::kDataSubcarriers[d]);
+        SoftBits(row[bin], rate.bitsPerSubcarrier, weight[bin],
+                 &symbolSoft[d * static_cast<std::size_t>(rate.bitsPerSubcarrier)]);
+      }
+      Deinterleave(symbolSoft, table, std::span(soft).subspan(static_cast<std::size_t>(n) * codedPerSymbol, codedPerSymbol));
+    }
+    const std::vector<std::uint8_t> bits = DecodeCodedBits(soft, rate, count * rate.dataBitsPerSymbol, false);
+    sent = ReencodeData(bits, rate, count);
+    DataField data = DescrambleData(bits, signal.lengthOctets);
+    out.psduDecoded = true;
+    out.scramblerState = data.scramblerState;
+    out.plcpBits.insert(out.plcpBits.end(), data.service.begin(), data.service.end());
+    out.psduBits = std::move(data.psduBits);
+    out.psduOctets = std::move(data.octets);
+    out.fcsOk = data.fcsOk;
+  }
+  clock.Mark(StageTimes::kDecode);
+
+  // Figures of the packet.
+  const ErrorVectors ev = MeasureErrorVectors(corrected, decided, count);
+  out.evmAll = ev.all;
+  out.evmData = ev.data;
+  out.evmPilot = ev.pilot;
+  out.evmPerSymbol = ev.perSymbol;
+  out.channel = ReportedChannel(channel);
+  const double offset = coarse + fine + residualSlope / (2.0 * std::numbers::pi);
+  out.freqErrHz = offset * kCoreRate;
+  out.clockErrPpm = drift * 1e6;
+  const IqImbalance iq = EstimateIqImbalance(corrected, sent.empty() ? decided : sent, channel, count);
+  out.iqGain = iq.gain;
+  out.iqPhaseDeg = iq.phaseRad * 180.0 / std::numbers::pi;
+  out.rmsPhaseNoiseDeg = PhaseJitter(phase) * 180.0 / std::numbers::pi;
+  // Carrier offset along the packet: the estimate plus the rate of change
+  // of each symbol's common phase (zero at the long training).
+  double previousPhase = 0.0;
+  double previousDelay = 0.0;
+  for (int n = 0; n < count; ++n) {
+    const double delay = SymbolDelay(n);
+    const double total = phase[static_cast<std::size_t>(n)] + residualSlope * delay;
+    out.freqVectorHz.push_back(out.freqErrHz + (total - previousPhase) / (2.0 * std::numbers::pi * (delay - previousDelay)) * kCoreRate);
+    previousPhase = total;
+    previousDelay = delay;
+    const double middle = static_cast<double>(firstData + static_cast<std::size_t>(n) * phy::kSymbolLength) +
+                          phy::kSymbolLength / 2.0;
+    out.freqVectorTimeSec.push_back((static_cast<double>(regionStart) + middle * ratio) / sampleRate);
+  }
+  const BurstPower power = MeasureBurstPower(view, burst.start, burst.stop,
+                                             static_cast<std::size_t>(std::lround(4e-6 * sampleRate)));
+  out.rmsPowerDbm = ToDbm(power.averageMw);
+  out.rmsPowerNoGapDbm = ToDbm(power.averageNoGapMw);
+  out.peakPowerDbm = ToDbm(power.peakMw);
+  out.maxAvgPowerDbm = ToDbm(power.maxWindowMw);
+  clock.Mark(StageTimes::kMetrics);
+  return out;
+}
+
+}  // namespace emu::dsp::ofdm

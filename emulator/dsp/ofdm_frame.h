@@ -1,0 +1,76 @@
+// Types shared by the stages of the 802.11a/g OFDM analyser (IEEE Std
+// 802.11-2016, clause 17). The receiver core works at 20 MS/s, the sample
+// rate of the standard's waveform; the front end (ofdm_analysis) brings a
+// capture to that rate and hands each stage the view it needs.
+#ifndef ZREMU_DSP_OFDM_FRAME_H
+#define ZREMU_DSP_OFDM_FRAME_H
+
+#include <array>
+#include <complex>
+#include <stdexcept>
+#include <string>
+
+#include "phy/ofdm_params.h"
+
+namespace emu::dsp::ofdm {
+
+using Complex = std::complex<double>;
+namespace phy = emu::phy::ofdm;
+
+// Failure codes of the analysis (the extension library reports them plus 1000).
+inline constexpr int kNoPacket = 40;        // no burst, or a burst without 802.11a/g training
+inline constexpr int kBadSignalField = 41;  // SIGNAL: unknown rate, parity error, bad length or tail
+inline constexpr int kPacketCutOff = 42;    // the capture ends before the packet SIGNAL announces
+inline constexpr int kBadSettings = 12;     // an analysis setting outside its range
+
+// A failure of one packet's analysis; the dispatch turns it into the code and
+// the handle's errorText.
+class AnalysisFailure : public std::runtime_error {
+ public:
+  AnalysisFailure(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The settings of zrapiAnalysisOFDM as plain values (see link/zrapi.h).
+struct RxSettings {
+  int phaseTracking = 2;           // 1 off, 2 per symbol, 3 moving average over 10 symbols
+  int channelEstimate = 1;         // 1 long training, 2 refined over the packet
+  int symbolTimingCorrection = 2;  // 1 off, 2 correct the symbol clock drift
+  int frequencySync = 2;           // 1 short training, 2 short + long, 3 whole packet
+  int amplitudeTracking = 1;       // 1 off, 2 pilot amplitude
+  double burstThresholdDb = 20.0;
+  double maxAnalysisTimeSec = 0.0;
+};
+
+// The 52 occupied subcarriers k = -26..-1, 1..26 in ascending order.
+inline constexpr int kNumOccupied = 52;
+inline constexpr std::array<int, kNumOccupied> kOccupied = [] {
+  std::array<int, kNumOccupied> a{};
+  int i = 0;
+  for (int k = -26; k <= 26; ++k) {
+    if (k != 0) a[static_cast<std::size_t>(i++)] = k;
+  }
+  return a;
+}();
+
+// The FFT window of every symbol starts this many samples before the end of
+// its guard interval, in the middle of the cyclic prefix: starting early
+// costs nothing but a linear phase across the subcarriers (which the channel
+// estimate absorbs, since the long training is cut the same way), and the
+// window keeps 8 samples clear of both symbol edges, where a band-limiting
+// filter (the transmitter's, the resampler's) smears one symbol into the next.
+inline constexpr int kTimingBackoff = 8;
+
+// Data OFDM symbol n (n = 0 is SIGNAL) starts this many samples after the
+// first long training symbol (17.3.3: two 64-sample long symbols, then 80
+// samples per symbol with a 16-sample guard interval).
+constexpr int SymbolStart(int n) {
+  return 2 * phy::kFftSize + n * phy::kSymbolLength;
+}
+
+}  // namespace emu::dsp::ofdm
+
+#endif

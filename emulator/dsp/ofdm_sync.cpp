@@ -1,0 +1,100 @@
+#include "dsp/ofdm_sync.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "dsp/fft.h"
+
+namespace emu::dsp::ofdm {
+namespace {
+
+constexpr int kShortPeriod = 16;
+constexpr int kLong = phy::kFftSize;
+// Normalised correlation with the long training symbol that a real preamble
+// passes easily even at 0 dB SNR and a tone or noise does not reach.
+constexpr double kLongTrainingMatch = 0.5;
+
+// One long training symbol in time (equation 17-11 without the guard), from
+// L_k by an inverse FFT; its overall scale does not matter for the search.
+std::array<Complex, kLong> LongTrainingSymbol() {
+  std::array<Complex, kLong> symbol{};
+  for (int k = -26; k <= 26; ++k) {
+    symbol[static_cast<std::size_t>(phy::FftBin(k))] = phy::kLongTraining[static_cast<std::size_t>(k + 26)];
+  }
+  const FftPlan plan(kLong);
+  plan.Inverse(symbol.data());
+  return symbol;
+}
+
+}  // namespace
+
+double EstimateShortTrainingOffset(std::span<const Complex> x, std::size_t begin, std::size_t end) {
+  Complex sum = 0.0;
+  for (std::size_t n = begin; n < end && n + kShortPeriod < x.size(); ++n) {
+    sum += x[n + kShortPeriod] * std::conj(x[n]);
+  }
+  return std::arg(sum) / (2.0 * std::numbers::pi * kShortPeriod);
+}
+
+double EstimateLongTrainingOffset(std::span<const Complex> x, std::size_t firstLongSymbol) {
+  Complex sum = 0.0;
+  for (std::size_t i = 0; i < kLong; ++i) {
+    sum += x[firstLongSymbol + kLong + i] * std::conj(x[firstLongSymbol + i]);
+  }
+  return std::arg(sum) / (2.0 * std::numbers::pi * kLong);
+}
+
+void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, std::size_t origin) {
+  // The rotation is stepped by complex multiplication and re-anchored from
+  // the exact phase every 256 samples, so rounding cannot accumulate.
+  constexpr std::size_t kBlock = 256;
+  const double w = -2.0 * std::numbers::pi * cyclesPerSample;
+  const Complex step = std::polar(1.0, w);
+  for (std::size_t block = 0; block < x.size(); block += kBlock) {
+    const double n0 = static_cast<double>(block) - static_cast<double>(origin);
+    Complex rotor = std::polar(1.0, w * n0);
+    const std::size_t end = std::min(x.size(), block + kBlock);
+    for (std::size_t n = block; n < end; ++n) {
+      x[n] *= rotor;
+      rotor *= step;
+    }
+  }
+}
+
+std::size_t FindLongTraining(std::span<const Complex> x, std::size_t searchBegin, std::size_t searchEnd) {
+  static const std::array<Complex, kLong> reference = LongTrainingSymbol();
+  double referenceEnergy = 0.0;
+  for (const Complex& r : reference) referenceEnergy += std::norm(r);
+  if (x.size() < 2 * kLong) throw AnalysisFailure(kNoPacket, "the burst is too short for a long training");
+  searchEnd = std::min(searchEnd, x.size() - 2 * kLong + 1);
+
+  std::size_t best = searchBegin;
+  double bestMetric = -1.0;
+  double bestMatch = 0.0;
+  for (std::size_t n = searchBegin; n < searchEnd; ++n) {
+    Complex c1 = 0.0, c2 = 0.0;
+    double e = 0.0;
+    for (std::size_t i = 0; i < kLong; ++i) {
+      c1 += x[n + i] * std::conj(reference[i]);
+      c2 += x[n + kLong + i] * std::conj(reference[i]);
+      e += std::norm(x[n + i]) + std::norm(x[n + kLong + i]);
+    }
+    const double metric = std::abs(c1) + std::abs(c2);
+    if (metric > bestMetric) {
+      bestMetric = metric;
+      best = n;
+      // Cauchy-Schwarz: 1 for the clean long training symbols.
+      bestMatch = e > 0.0 ? metric / std::sqrt(2.0 * e * referenceEnergy) : 0.0;
+    }
+  }
+  if (bestMatch < kLongTrainingMatch) {
+    throw AnalysisFailure(kNoPacket,
+                          "no 802.11a/g OFDM long training found after the short training "
+                          "(not an OFDM packet?)");
+  }
+  return best;
+}
+
+}  // namespace emu::dsp::ofdm

@@ -1,0 +1,40 @@
+// Frequency and symbol synchronisation on the preamble (17.3.3): the coarse
+// carrier frequency offset from the 16-sample periodicity of the short
+// training, symbol timing from the long training symbols, and the fine
+// offset from the 64-sample periodicity of the long training.
+#ifndef ZREMU_DSP_OFDM_SYNC_H
+#define ZREMU_DSP_OFDM_SYNC_H
+
+#include <cstddef>
+#include <span>
+
+#include "dsp/ofdm_frame.h"
+
+namespace emu::dsp::ofdm {
+
+// Frequency offset, in cycles per sample, from the phase advance over one
+// short training period between samples [begin, end) and the 16 after them:
+// unambiguous up to +-1/32 cycle per sample (+-625 kHz at 20 MS/s).
+double EstimateShortTrainingOffset(std::span<const Complex> x, std::size_t begin, std::size_t end);
+
+// Frequency offset, in cycles per sample, from the phase advance between the
+// two 64-sample long training symbols starting at `firstLongSymbol`:
+// unambiguous up to +-1/128 cycle per sample (+-156 kHz at 20 MS/s), so it
+// refines what the short training left.
+double EstimateLongTrainingOffset(std::span<const Complex> x, std::size_t firstLongSymbol);
+
+// Multiplies x[n] by exp(-j 2 pi cyclesPerSample (n - origin)) for every n:
+// removes a frequency offset with zero phase at sample `origin`.
+void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, std::size_t origin);
+
+// Start of the first long training symbol: the position in
+// [searchBegin, searchEnd) where the sum of the correlations of two
+// consecutive 64-sample windows with the long training symbol is largest.
+// Needs the short training's frequency offset removed. Throws
+// AnalysisFailure (kNoPacket) when the best match is too weak to be a long
+// training (a tone or another repeating signal passed the short training test).
+std::size_t FindLongTraining(std::span<const Complex> x, std::size_t searchBegin, std::size_t searchEnd);
+
+}  // namespace emu::dsp::ofdm
+
+#endif

@@ -1,0 +1,196 @@
+#include "dsp/ofdm_track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "dsp/ofdm_demap.h"
+
+namespace emu::dsp::ofdm {
+namespace {
+
+constexpr std::size_t kBins = phy::kFftSize;
+constexpr double kPi = std::numbers::pi;
+
+std::size_t Bin(int k) { return static_cast<std::size_t>(phy::FftBin(k)); }
+
+// Known pilot value of subcarrier index p (0..3) in DATA symbol n.
+double PilotValue(std::size_t p, int n) {
+  return phy::kPilotValues[p] * phy::PilotPolarity(n + 1);
+}
+
+Complex PilotCorrelation(std::span<const Complex> row, const ChannelEstimate& channel, int n,
+                         double* weightSum) {
+  Complex sum = 0.0;
+  double weights = 0.0;
+  for (std::size_t p = 0; p < phy::kNumPilots; ++p) {
+    const std::size_t bin = Bin(phy::kPilotSubcarriers[p]);
+    const double w = std::norm(channel.h[bin]);
+    sum += w * row[bin] * PilotValue(p, n);
+    weights += w;
+  }
+  if (weightSum != nullptr) *weightSum = weights;
+  return sum;
+}
+
+}  // namespace
+
+double PilotPhase(std::span<const Complex> row, const ChannelEstimate& channel, int n) {
+  return std::arg(PilotCorrelation(row, channel, n, nullptr));
+}
+
+double PilotAmplitude(std::span<const Complex> row, const ChannelEstimate& channel, int n) {
+  double weights = 0.0;
+  const Complex sum = PilotCorrelation(row, channel, n, &weights);
+  return weights > 0.0 ? std::abs(sum) / weights : 1.0;
+}
+
+std::vector<double> CommonPhase(std::span<const Complex> rows, const ChannelEstimate& channel,
+                                int numSymbols) {
+  std::vector<double> phase(static_cast<std::size_t>(numSymbols));
+  for (int n = 0; n < numSymbols; ++n) {
+    phase[static_cast<std::size_t>(n)] =
+        PilotPhase(rows.subspan(static_cast<std::size_t>(n) * kBins, kBins), channel, n);
+  }
+  return Unwrap(phase);
+}
+
+double PhaseJitter(std::span<const double> unwrappedPhase) {
+  const std::size_t count = unwrappedPhase.size();
+  if (count < 3) return 0.0;
+  double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const double x = static_cast<double>(n);
+    sx += x;
+    sy += unwrappedPhase[n];
+    sxx += x * x;
+    sxy += x * unwrappedPhase[n];
+  }
+  const double c = static_cast<double>(count);
+  const double slope = (c * sxy - sx * sy) / (c * sxx - sx * sx);
+  const double intercept = (sy - slope * sx) / c;
+  double sum = 0.0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const double r = unwrappedPhase[n] - intercept - slope * static_cast<double>(n);
+    sum += r * r;
+  }
+  return std::sqrt(sum / c);
+}
+
+std::vector<Complex> KnownPilots(int numSymbols) {
+  std::vector<Complex> pilots(static_cast<std::size_t>(numSymbols) * kBins);
+  for (int n = 0; n < numSymbols; ++n) {
+    for (std::size_t p = 0; p < phy::kNumPilots; ++p) {
+      pilots[static_cast<std::size_t>(n) * kBins + Bin(phy::kPilotSubcarriers[p])] = PilotValue(p, n);
+    }
+  }
+  return pilots;
+}
+
+std::vector<Complex> Decide(std::span<const Complex> rows, int numSymbols, int bitsPerSubcarrier) {
+  std::vector<Complex> decided(rows.size());
+  for (int n = 0; n < numSymbols; ++n) {
+    const std::size_t base = static_cast<std::size_t>(n) * kBins;
+    for (std::size_t p = 0; p < phy::kNumPilots; ++p) {
+      decided[base + Bin(phy::kPilotSubcarriers[p])] = PilotValue(p, n);
+    }
+    for (int k : phy::kDataSubcarriers) {
+      decided[base + Bin(k)] = NearestPoint(rows[base + Bin(k)], bitsPerSubcarrier);
+    }
+  }
+  return decided;
+}
+
+double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex> reference,
+                          const ChannelEstimate& channel, int numSymbols) {
+  double numerator = 0.0;
+  double denominator = 0.0;
+  for (int n = 0; n < numSymbols; ++n) {
+    const std::size_t base = static_cast<std::size_t>(n) * kBins;
+    // Common phase of the symbol from all its references, so that the
+    // slope across the subcarriers is measured about it.
+    Complex common = 0.0;
+    for (int k : kOccupied) {
+      const std::size_t i = base + Bin(k);
+      common += std::norm(channel.h[Bin(k)]) * rows[i] * std::conj(reference[i]);
+    }
+    const Complex derotate = std::polar(1.0, -std::arg(common));
+    const double delay = SymbolDelay(n);
+    for (int k : kOccupied) {
+      const std::size_t i = base + Bin(k);
+      if (reference[i] == 0.0) continue;
+      const double w = std::norm(channel.h[Bin(k)]) * std::norm(reference[i]);
+      const double phase = std::arg(rows[i] * std::conj(reference[i]) * derotate);
+      const double x = 2.0 * kPi * k * delay / phy::kFftSize;
+      numerator += w * phase * x;
+      denominator += w * x * x;
+    }
+  }
+  return denominator > 0.0 ? numerator / denominator : 0.0;
+}
+
+void RemoveClockDrift(std::span<Complex> rows, int numSymbols, double drift) {
+  for (int n = 0; n < numSymbols; ++n) {
+    const double tau = drift * SymbolDelay(n);
+    const std::size_t base = static_cast<std::size_t>(n) * kBins;
+    for (int k : kOccupied) rows[base + Bin(k)] *= std::polar(1.0, -2.0 * kPi * k * tau / phy::kFftSize);
+  }
+}
+
+double PhaseSlope(std::span<const double> unwrappedPhase) {
+  double numerator = 0.0, denominator = 0.0;
+  for (std::size_t n = 0; n < unwrappedPhase.size(); ++n) {
+    const double t = SymbolDelay(static_cast<int>(n));
+    numerator += unwrappedPhase[n] * t;
+    denominator += t * t;
+  }
+  return denominator > 0.0 ? numerator / denominator : 0.0;
+}
+
+void RemovePhaseSlope(std::span<Complex> rows, int numSymbols, double slope) {
+  for (int n = 0; n < numSymbols; ++n) {
+    const Complex turn = std::polar(1.0, -slope * SymbolDelay(n));
+    const std::size_t base = static_cast<std::size_t>(n) * kBins;
+    for (std::size_t b = 0; b < kBins; ++b) rows[base + b] *= turn;
+  }
+}
+
+std::vector<double> Unwrap(std::span<const double> phase) {
+  std::vector<double> out(phase.begin(), phase.end());
+  for (std::size_t n = 1; n < out.size(); ++n) {
+    out[n] = out[n - 1] + std::remainder(phase[n] - phase[n - 1], 2.0 * kPi);
+  }
+  return out;
+}
+
+std::vector<double> TrackedPhase(std::span<const double> unwrappedPhase, int mode) {
+  const std::size_t count = unwrappedPhase.size();
+  if (mode == 1) return std::vector<double>(count, 0.0);
+  if (mode == 2) return {unwrappedPhase.begin(), unwrappedPhase.end()};
+  // Mode 3: trend plus a moving average over 10 symbols (n - 4 .. n + 5,
+  // clipped at the ends) of the residual, so a carrier offset is followed
+  // exactly and only the symbol-to-symbol jitter is smoothed.
+  const double slope = PhaseSlope(unwrappedPhase);
+  std::vector<double> residual(count);
+  for (std::size_t n = 0; n < count; ++n) residual[n] = unwrappedPhase[n] - slope * SymbolDelay(static_cast<int>(n));
+  std::vector<double> out(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t first = n >= 4 ? n - 4 : 0;
+    const std::size_t last = std::min(count, n + 6);
+    double sum = 0.0;
+    for (std::size_t i = first; i < last; ++i) sum += residual[i];
+    out[n] = slope * SymbolDelay(static_cast<int>(n)) + sum / static_cast<double>(last - first);
+  }
+  return out;
+}
+
+void ApplyCorrection(std::span<Complex> rows, std::span<const double> phase, std::span<const double> gain) {
+  for (std::size_t n = 0; n < phase.size(); ++n) {
+    Complex c = std::polar(1.0, -phase[n]);
+    if (!gain.empty() && gain[n] > 0.0) c /= gain[n];
+    const std::size_t base = n * kBins;
+    for (std::size_t b = 0; b < kBins; ++b) rows[base + b] *= c;
+  }
+}
+
+}  // namespace emu::dsp::ofdm

@@ -1,0 +1,75 @@
+// Tracking over the data symbols with the pilots (17.3.5.10) and, where
+// they are more precise, the decided data subcarriers: the common phase error
+// of each symbol, a residual carrier offset, the drift of the symbol clock
+// and the pilot amplitude.
+//
+// The symbols are held as `numSymbols` rows of 64 FFT bins (FFT order) of the
+// received values divided by the channel estimate. Row n is DATA symbol n,
+// which is OFDM symbol n + 1 for the pilot polarity (SIGNAL is symbol 0).
+#ifndef ZREMU_DSP_OFDM_TRACK_H
+#define ZREMU_DSP_OFDM_TRACK_H
+
+#include <span>
+#include <vector>
+
+#include "dsp/ofdm_channel.h"
+#include "dsp/ofdm_frame.h"
+
+namespace emu::dsp::ofdm {
+
+// Samples (20 MS/s) from the middle of the two long training symbols, the
+// instant the channel estimate refers to, to the FFT window of DATA symbol n.
+constexpr double SymbolDelay(int n) {
+  return SymbolStart(n + 1) + phy::kGuardLength - phy::kFftSize / 2;
+}
+
+// Common phase error of DATA symbol n, radians: the angle of the pilots
+// against their known values, each weighted by its channel power.
+double PilotPhase(std::span<const Complex> row, const ChannelEstimate& channel, int n);
+// Mean pilot amplitude of DATA symbol n against the known value (1 = as on
+// the long training), weighted as PilotPhase.
+double PilotAmplitude(std::span<const Complex> row, const ChannelEstimate& channel, int n);
+// The unwrapped PilotPhase of every row.
+std::vector<double> CommonPhase(std::span<const Complex> rows, const ChannelEstimate& channel,
+                                int numSymbols);
+// RMS, radians, of a phase sequence about its straight-line fit: the phase
+// jitter that remains once a constant frequency offset is taken out.
+double PhaseJitter(std::span<const double> unwrappedPhase);
+
+// The known pilots and the nearest constellation points of the data
+// subcarriers of every row (zero elsewhere).
+std::vector<Complex> Decide(std::span<const Complex> rows, int numSymbols, int bitsPerSubcarrier);
+
+// Only the known pilots of every row (zero elsewhere).
+std::vector<Complex> KnownPilots(int numSymbols);
+
+// Symbol clock error as a fraction (positive: the transmitter's clock runs
+// fast, so each symbol arrives earlier than the last by that fraction of its
+// delay): a timing drift tau_n = drift x SymbolDelay(n) samples turns bin k
+// by exp(j 2 pi k tau_n / 64). Least squares over every subcarrier whose
+// reference is in `reference` (non-zero), after each symbol's common phase.
+double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex> reference,
+                          const ChannelEstimate& channel, int numSymbols);
+// Takes the phase of a timing drift out of every row.
+void RemoveClockDrift(std::span<Complex> rows, int numSymbols, double drift);
+
+// Least-squares slope of phase against SymbolDelay(n) through zero (the
+// estimate is exact at the long training), in radians per sample: a residual
+// carrier offset of slope / (2 pi) cycles per sample.
+double PhaseSlope(std::span<const double> unwrappedPhase);
+// Turns row n by exp(-j slope SymbolDelay(n)).
+void RemovePhaseSlope(std::span<Complex> rows, int numSymbols, double slope);
+
+// Unwraps a phase sequence (steps brought into -pi..pi).
+std::vector<double> Unwrap(std::span<const double> phase);
+// The phase applied to each symbol for a phase-tracking mode: 1 none, 2 each
+// symbol's own, 3 the straight-line trend plus a 10-symbol moving average
+// of what the trend leaves.
+std::vector<double> TrackedPhase(std::span<const double> unwrappedPhase, int mode);
+
+// Multiplies row n by exp(-j phase[n]) / gain[n] (gain may be empty).
+void ApplyCorrection(std::span<Complex> rows, std::span<const double> phase, std::span<const double> gain);
+
+}  // namespace emu::dsp::ofdm
+
+#endif
