@@ -90,12 +90,11 @@ TEST_F(ScriptedAnalyze, InjectedFaultComesBeforeScript) {
 TEST_F(AnalysisBench, DemodulatingAnalysesAreNotAvailableYet) {
   zrapiCapture capture;
   analysis_bench::FillTone(capture, 4000, 2e6, -3.0);
-  zrapiAnalysisOFDM ofdm;
   zrapiAnalysis11b dsss;
   zrapiAnalysisMimo mimo;
   zrapiAnalysisPowerRamp ramp(false);
   zrapiAnalysisBluetooth bluetooth;
-  zrapiAnalysis* analyses[] = {&ofdm, &dsss, &mimo, &ramp, &bluetooth};
+  zrapiAnalysis* analyses[] = {&dsss, &mimo, &ramp, &bluetooth};
   for (zrapiAnalysis* analysis : analyses) {
     hndl->currentAnalysis = analysis;
     EXPECT_EQ(hndl->Analyze(&capture), 30) << analysis->KindName();
