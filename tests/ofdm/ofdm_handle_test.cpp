@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "emulator/analysis_bench.h"
 #include "ofdm/ofdm_test_signals.h"
 #include "support/emulator_handle_fixture.h"
 
@@ -13,15 +14,7 @@ namespace {
 
 using namespace ofdm_test;
 
-void Fill(zrapiCapture& capture, const Samples& s) {
-  std::vector<double> re(s.size()), im(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    re[i] = s[i].real();
-    im[i] = s[i].imag();
-  }
-  capture.AssignSamples(re.data(), im.data(), static_cast<int>(s.size()));
-  capture.sampleRate = kTesterRate;
-}
+using analysis_bench::Fill;
 
 class OfdmHandle : public EmulatorHandleFixture {
  protected:
