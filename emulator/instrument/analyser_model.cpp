@@ -191,14 +191,34 @@ class Digitiser {
   RandomSource random_;
 };
 
-struct Samples {
-  double* re = nullptr;
-  double* im = nullptr;
-  ~Samples() {
+// Where one packet's window lies: absolute sample time of its first sample,
+// its length and the reference level it is digitised at.
+struct PacketWindow {
+  long long start = 0;
+  int count = 0;
+  double refLevelDbm = 0.0;
+};
+
+// Makes `record` own two uninitialised arrays of `total` samples. Storage of
+// the same size is reused as it is; otherwise the old arrays are released
+// before the new ones are taken, so that a capture never holds two records
+// at once. Returns false (record emptied) when there is no memory.
+bool PrepareStorage(zrapiCapture& record, long long total) {
+  if (record.realSamples != nullptr && record.imagSamples != nullptr && record.numSamples == total) return true;
+  record.ReleaseSamples();
+  const std::size_t bytes = static_cast<std::size_t>(total) * sizeof(double);
+  auto* re = static_cast<double*>(std::malloc(bytes));
+  auto* im = static_cast<double*>(std::malloc(bytes));
+  if (re == nullptr || im == nullptr) {
     std::free(re);
     std::free(im);
+    return false;
   }
-};
+  record.realSamples = re;
+  record.imagSamples = im;
+  record.numSamples = static_cast<int>(total);
+  return true;
+}
 
 int Fail(std::string& error, int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int Fail(std::string& error, int code, const char* format, ...) {
@@ -225,15 +245,11 @@ int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint
   const long long viewStart = seen ? static_cast<long long>(timing.Next() % static_cast<std::uint64_t>(view.period)) - view.origin : 0;
   Digitiser digitiser(seen ? &view : nullptr, viewStart, timing.Next());
 
-  Samples samples;
-  samples.re = static_cast<double*>(std::calloc(static_cast<std::size_t>(total), sizeof(double)));
-  samples.im = static_cast<double*>(std::calloc(static_cast<std::size_t>(total), sizeof(double)));
-  if (samples.re == nullptr || samples.im == nullptr) {
-    return Fail(error, ZREXT_ERR_CAPTURE_MEMORY, "ZREXT_MpsFinishCapture: no memory for %lld samples", total);
-  }
   const double timeOutSamples = setup.triggerTimeOutSec * kSampleRateHz;
+  // Where every packet falls is settled before a sample is written, so a
+  // trigger time-out leaves the record as it was.
+  std::vector<PacketWindow> windows;
   long long armed = 0;  // absolute sample time at which the analyser waits
-  long long written = 0;
   int packetNumber = 0;
   for (std::size_t s = 0; s < setup.steps.size(); ++s) {
     const SequenceStep& step = setup.steps[s];
@@ -272,18 +288,23 @@ int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint
         }
         armed = trigger - kPreTriggerSamples;
       }
-      const int count = static_cast<int>(windowSamples - 2);
-      digitiser.Record(armed, count, step.refLevelDbm, samples.re + written, samples.im + written);
-      written += count;
+      windows.push_back({armed, static_cast<int>(windowSamples - 2), step.refLevelDbm});
       armed += windowSamples;
     }
   }
-  record.ReleaseSamples();
-  record.realSamples = samples.re;
-  record.imagSamples = samples.im;
-  samples.re = nullptr;
-  samples.im = nullptr;
-  record.numSamples = static_cast<int>(total);
+
+  if (!PrepareStorage(record, total)) {
+    return Fail(error, ZREXT_ERR_CAPTURE_MEMORY, "ZREXT_MpsFinishCapture: no memory for %lld samples", total);
+  }
+  long long written = 0;
+  for (const PacketWindow& window : windows) {
+    digitiser.Record(window.start, window.count, window.refLevelDbm, record.realSamples + written,
+                     record.imagSamples + written);
+    written += window.count;
+  }
+  // The samples the tester drops between packets make a zero tail.
+  std::fill(record.realSamples + written, record.realSamples + total, 0.0);
+  std::fill(record.imagSamples + written, record.imagSamples + total, 0.0);
   record.sampleRate = kSampleRateHz;
   record.freqSide1Hz = 0.0;
   record.freqCenterHz = tunedHz;

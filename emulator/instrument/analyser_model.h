@@ -54,9 +54,10 @@ struct SequenceSetup {
   double triggerTimeOutSec = 1.0;
 };
 
-// Records the sequence into `record` (replaced only on success). `source`
-// null: nothing is transmitted. `captureNumber` varies the noise and the
-// transmitter's timing from one capture to the next. Returns 0, or a
+// Records the sequence into `record`: a trigger time-out leaves it as it
+// was, a failed allocation leaves it empty; storage of the same size is
+// reused. `source` null: nothing is transmitted. `captureNumber` varies the
+// noise and the transmitter's timing from one capture to the next. Returns 0, or a
 // ZREXT_ERR_ code with the reason in `error`.
 int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint64_t captureNumber,
                    zrapiCapture& record, std::string& error);

@@ -118,6 +118,23 @@ TEST_F(SequenceCaptureTest, NothingToTriggerOnTimesOut) {
   EXPECT_EQ(Capture(100, 3), ZREXT_ERR_TRIGGER_TIMEOUT);
 }
 
+// A capture of the size of the last one is written over it in place; a
+// capture that times out leaves the last record exactly as it was.
+TEST_F(SequenceCaptureTest, RecordStorageIsReusedAndKeptOnTimeOut) {
+  Transmit();
+  ASSERT_EQ(Capture(100, 3), 0) << ZREXT_GetLastErr();
+  const double* storage = Record().realSamples;
+  const std::vector<double> first(storage, storage + Record().numSamples);
+  ASSERT_EQ(Capture(100, 3), 0) << ZREXT_GetLastErr();
+  EXPECT_EQ(Record().realSamples, storage);
+  EXPECT_NE(std::vector<double>(storage, storage + Record().numSamples), first) << "new noise, new timing";
+  const std::vector<double> second(storage, storage + Record().numSamples);
+
+  EXPECT_EQ(Capture(100, 3, 10.0, 3, 0, -5.0), ZREXT_ERR_TRIGGER_TIMEOUT);
+  ASSERT_EQ(Record().numSamples, 3 * 100 * 80);
+  EXPECT_EQ(std::vector<double>(Record().realSamples, Record().realSamples + Record().numSamples), second);
+}
+
 TEST_F(SequenceCaptureTest, FreeRunWithoutSignalRecordsTheNoiseFloor) {
   ASSERT_EQ(Capture(1000, 1, 0.0, 1), 0) << ZREXT_GetLastErr();
   EXPECT_NEAR(MeanPowerDbm(0, 1000 * 80 - 2), -65.0, 0.1);
