@@ -133,8 +133,14 @@ int HT40ConcatenateData(zrapiHndl* hndl, zrapiCapture* sideBand1, zrapiCapture* 
   }
   const long long joined = static_cast<long long>(length) * 3;
   const long long total = static_cast<long long>(captureCount) * (joined + 2);
-  auto* re = static_cast<double*>(std::calloc(static_cast<std::size_t>(total), sizeof(double)));
-  auto* im = static_cast<double*>(std::calloc(static_cast<std::size_t>(total), sizeof(double)));
+  // The old record goes first (unless it is one of the bands), so that it
+  // and the joined one are never held together; every sample of the new one
+  // is written once.
+  if (hndl->capturedData == nullptr) hndl->capturedData = new zrapiCapture();
+  zrapiCapture* old = hndl->capturedData;
+  if (old != center && old != sideBand1 && old != sideBand2) old->ReleaseSamples();
+  auto* re = static_cast<double*>(std::malloc(static_cast<std::size_t>(total) * sizeof(double)));
+  auto* im = static_cast<double*>(std::malloc(static_cast<std::size_t>(total) * sizeof(double)));
   if (re == nullptr || im == nullptr) {
     std::free(re);
     std::free(im);
@@ -148,7 +154,9 @@ int HT40ConcatenateData(zrapiHndl* hndl, zrapiCapture* sideBand1, zrapiCapture* 
       CopyOrZero(im + to, bands[b]->imagSamples, from, length);
     }
   }
-  if (hndl->capturedData == nullptr) hndl->capturedData = new zrapiCapture();
+  // The tester's 2 dropped samples per packet make a zero tail.
+  std::fill(re + captureCount * joined, re + total, 0.0);
+  std::fill(im + captureCount * joined, im + total, 0.0);
   zrapiCapture& record = *hndl->capturedData;
   record.ReleaseSamples();
   record.realSamples = re;

@@ -2,6 +2,7 @@
 // plain or HT40 (the centre capture plus two side-band captures joined by
 // the instrument API into one three-band record).
 #include <array>
+#include <utility>
 
 #include "analysis/measurement_store.h"
 #include "capture/capture_setup.h"
@@ -17,10 +18,21 @@ constexpr int kHt40CaptureType = 1;
 
 void RaiseHandleText(int rc, const zrapiHndl& hndl) { RaiseText(rc + kInstrumentCodeOffset, hndl.errorText); }
 
-// Copies the handle's capture record (just collected) into a slot.
+// Moves the handle's capture record (just collected) into a slot: its
+// sample arrays change owner instead of being copied (a band of the largest
+// HT40 capture is some 160 MB), and the next capture records afresh.
 void KeepRecord(const zrapiHndl& hndl, zrapiCapture& slot) {
   if (hndl.capturedData == nullptr) Raise(9, "Error: data is null\n");
-  slot = *hndl.capturedData;
+  zrapiCapture& record = *hndl.capturedData;
+  slot.ReleaseSamples();
+  slot.realSamples = std::exchange(record.realSamples, nullptr);
+  slot.imagSamples = std::exchange(record.imagSamples, nullptr);
+  slot.numSamples = std::exchange(record.numSamples, 0);
+  slot.sampleRate = record.sampleRate;
+  slot.freqSide1Hz = record.freqSide1Hz;
+  slot.freqCenterHz = record.freqCenterHz;
+  slot.freqSide2Hz = record.freqSide2Hz;
+  slot.SetCaptureType(record.GetCaptureType());
 }
 
 void FinishHt40Capture() {
