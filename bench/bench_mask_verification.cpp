@@ -1,9 +1,11 @@
 // Mask verification against its floor: one loop over the same spectrum that
 // only sums the linear power (the 10^(p/10) that the occupied bandwidth needs
-// anyway). Target: verification at most 3 times the floor at every size.
+// anyway), computed as e^(p ln10 / 10), the cheapest honest way. Target:
+// verification at most 2 times the floor at every size.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <vector>
 
@@ -60,7 +62,7 @@ void BM_LinearPowerFloor(benchmark::State& state) {
   const Spectrum s(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     double total = 0.0;
-    for (double p : s.powerDbm) total += std::pow(10.0, p / 10.0);
+    for (double p : s.powerDbm) total += std::exp(p * (std::numbers::ln10 / 10.0));
     benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

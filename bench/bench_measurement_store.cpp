@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,10 @@ void BM_MemcpyOfdmPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyOfdmPacket)->Unit(benchmark::kMicrosecond);
 
+// The floors convert dB to linear the cheapest honest way, e^(x ln10 / 10),
+// which costs about a third of std::pow(10, x / 10).
+constexpr double kLn10Over10 = std::numbers::ln10 / 10.0;
+
 // rmsPower (a power in dB) of 255 packets.
 std::vector<double> PacketPowers() { return Ramp(kPackets, -20.0); }
 
@@ -123,7 +128,7 @@ void BM_PlainDoubleAverage(benchmark::State& state) {
     for (double v : values) {
       minimum = std::min(minimum, v);
       maximum = std::max(maximum, v);
-      sum += std::pow(10.0, v / 10.0);
+      sum += std::exp(v * kLn10Over10);
     }
     double average = 10.0 * std::log10(sum / kPackets);
     benchmark::DoNotOptimize(average);
@@ -163,7 +168,7 @@ void BM_PlainVectorAverage(benchmark::State& state) {
     std::fill(out.begin(), out.end(), 0.0);
     for (int p = 0; p < kPackets; ++p) {
       const double* y = values.data() + static_cast<std::size_t>(p) * kSpectrumPoints;
-      for (int j = 0; j < kSpectrumPoints; ++j) out[static_cast<std::size_t>(j)] += std::pow(10.0, y[j] / 10.0);
+      for (int j = 0; j < kSpectrumPoints; ++j) out[static_cast<std::size_t>(j)] += std::exp(y[j] * kLn10Over10);
     }
     for (double& o : out) o = 10.0 * std::log10(o / kPackets);
     benchmark::ClobberMemory();

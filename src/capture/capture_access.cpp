@@ -118,10 +118,25 @@ void GetSpecificCapture(int captureIndex, zrapiCapture* out, ZR6050EXT_FLAG* isH
   CutMultiAnalysisPacket(*entry, indexInEntry, *out, threeBand);
 }
 
+// "_" + part, built by appending: GCC 12 at -O3 warns falsely (-Wrestrict)
+// on the inlined operator+ of a literal and a temporary string.
+namespace {
+std::string Underscored(const std::string& part) {
+  std::string suffix = "_";
+  suffix += part;
+  return suffix;
+}
+}  // namespace
+
 std::string CaptureFileName(const char* fileName, const std::string& suffix) {
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on the
+  // inlined operator+ chain of temporaries.
   const char* dot = std::strchr(fileName, '.');
-  if (dot == nullptr) return std::string(fileName) + suffix + ".sig";
-  return std::string(fileName, static_cast<std::size_t>(dot - fileName)) + suffix + dot;
+  std::string name = dot == nullptr ? std::string(fileName)
+                                    : std::string(fileName, static_cast<std::size_t>(dot - fileName));
+  name += suffix;
+  name += dot == nullptr ? ".sig" : dot;
+  return name;
 }
 
 std::string MultiAnalysisStem(int analysisType, int packetIndex) {
@@ -157,7 +172,7 @@ void SaveCapture(const char* fileName, int captureIndex) {
   zrapiCapture capture;
   for (int k = first; k <= last; ++k) {
     if (plain) {
-      CutAndSave(k, capture, CaptureFileName(fileName, "_" + std::to_string(k)));
+      CutAndSave(k, capture, CaptureFileName(fileName, Underscored(std::to_string(k))));
       continue;
     }
     // One file per entry that has a packet k, cut to that entry's length.
@@ -165,7 +180,7 @@ void SaveCapture(const char* fileName, int captureIndex) {
     for (const auto& entry : Context().multiAnalysis.table) {
       if (entry.captureCount > k) {
         CutAndSave(entryFirst + k, capture,
-                   CaptureFileName(fileName, "_" + MultiAnalysisStem(entry.analysisType, k)));
+                   CaptureFileName(fileName, Underscored(MultiAnalysisStem(entry.analysisType, k))));
       }
       entryFirst += entry.captureCount;
     }

@@ -1,6 +1,7 @@
 #include "spectrum/mask_verification.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "spectrum/segment_masks.h"
 
@@ -11,7 +12,9 @@ namespace {
 constexpr double kUnset = -99999.99;
 constexpr double kHzPerMHz = 1e6;
 
-double DbmToMw(double dbm) { return std::pow(10.0, dbm / 10.0); }
+// 10^(dBm/10) as e^(dBm ln10 / 10): the same value within a few ulps, at a
+// third of the cost of the general power function.
+double DbmToMw(double dbm) { return std::exp(dbm * (std::numbers::ln10 / 10.0)); }
 
 // A mask copied into fixed arrays with the slope of each segment, so that the
 // per-point walk neither allocates nor divides.

@@ -202,7 +202,9 @@ TEST_P(OccupiedBandwidth, WalksInFromBothEndsUntilTheOutsidePowerExceedsTheShare
   const MaskChoice masks = SelectMasks(MASK_11AG);
   const MaskVerdict v = VerifySpectrumAgainstMask(freqHz.data(), powerDbm.data(), 8, masks,
                                                   GetParam().fraction, linearMw.data());
-  EXPECT_EQ(linearMw, linear);
+  // dBm to mW goes through e^(x ln10 / 10): equal to the powers of ten
+  // within a few ulps, not always to the last bit.
+  for (std::size_t i = 0; i < linear.size(); ++i) EXPECT_DOUBLE_EQ(linearMw[i], linear[i]) << i;
   EXPECT_DOUBLE_EQ(v.obwStartMHz, freqHz[GetParam().low] / 1e6);
   EXPECT_DOUBLE_EQ(v.obwStopMHz, freqHz[GetParam().high] / 1e6);
   EXPECT_DOUBLE_EQ(v.obwMHz, (freqHz[GetParam().high] - freqHz[GetParam().low]) / 1e6);
