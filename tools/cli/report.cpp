@@ -169,7 +169,12 @@ void AppendLog(const Report& report, const std::string& path) {
 
   auto join = [](const std::vector<std::string>& fields) {
     std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
+    // Appended piecewise: GCC 12 at -O3 warns falsely (-Wrestrict) on the
+    // inlined operator+ of a literal and a temporary string.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) line += ',';
+      line += CsvField(fields[i]);
+    }
     return line;
   };
   const std::string headerLine = join(header);
