@@ -189,12 +189,20 @@ double ChildPeakBytes(Work work) {
   return 1024.0 * static_cast<double>(usage.ru_maxrss);
 }
 
-// The 255-packet measurement repeated 10 times against once.
+// The 255-packet measurement repeated 10 times against once. The virtual
+// tester's call journal keeps every call (some 1500 entries a measurement);
+// its small allocations, interleaved with the per-packet buffers, keep the
+// heap from reusing what a measurement frees. Argument 1 clears the journal
+// before each measurement, as a long-running user of the tester would.
 void BM_PeakMemoryOfRepeatedMeasurement(benchmark::State& state) {
-  auto measure = [](int times) {
-    return ChildPeakBytes([times] {
+  const bool clearJournal = state.range(0) != 0;
+  auto measure = [clearJournal](int times) {
+    return ChildPeakBytes([times, clearJournal] {
       zrapiHndl* hndl = StartTester();
-      for (int i = 0; i < times; ++i) LibraryMeasurement(255);
+      for (int i = 0; i < times; ++i) {
+        if (clearJournal) ZREMU_ClearJournal();
+        LibraryMeasurement(255);
+      }
       ZR6050EXT_Terminate();
       ZREMU_DestroyHandle(hndl);
       return 0;
@@ -252,7 +260,7 @@ void BM_PeakMemoryOfLargestHt40Capture(benchmark::State& state) {
 }
 
 // First, while this process holds nothing of the library yet.
-BENCHMARK(BM_PeakMemoryOfRepeatedMeasurement)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryOfRepeatedMeasurement)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryOfLargestHt40Capture)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullMeasurement)->Arg(1)->Arg(16)->Arg(255)->MinTime(3.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
