@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace {

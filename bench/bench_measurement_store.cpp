@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/measurement_store.h"
+#include "analysis/result_unpacker.h"
+#include "store/measurement_store.h"
 #include "frame/averaging_kinds.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"

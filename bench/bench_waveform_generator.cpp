@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/library_context.h"
+#include "waveform/waveform_state.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace {
@@ -26,7 +26,7 @@ struct Workload {
 // samples (800-sample head and 400-sample tail gaps), every other one with
 // a 3 dB power adjustment so that half the copies are scaled.
 Workload Prepare(int count, int samples) {
-  auto& store = zr6050ext::Context().generator.store;
+  auto& store = zr6050ext::GeneratorContext().store;
   store.clear();
   std::mt19937_64 random(7);
   std::normal_distribution<double> gauss(0.0, 0.01);
@@ -81,7 +81,7 @@ void BM_Memcpy(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const int samples = static_cast<int>(state.range(1));
   Prepare(count, samples);
-  const auto& store = zr6050ext::Context().generator.store;
+  const auto& store = zr6050ext::GeneratorContext().store;
   const std::size_t total = static_cast<std::size_t>(count) * static_cast<std::size_t>(samples);
   std::vector<double> re(total);
   std::vector<double> im(total);

@@ -2,17 +2,9 @@
  *
  * Flat C interface. Every ZR6050EXT_ function returns an int error code:
  * 0 on success; on failure the code and a message (ZR6050EXT_GetLastErr)
- * describe the first failure of the call:
- *   1  null pointer, no memory, a result object of the wrong kind, or a call
- *      that needs the instrument before a successful ZR6050EXT_Init
- *   9  no capture data            11 no result for a name or index
- *   12 invalid argument           14 waveform files not generated
- *   15 tester is not a ZR6050     16 generator not on an RF port
- *   17 spectral flatness failed   19 data rate differs between packets
- *   20 capture time over the capture memory
- *   22 user-defined mask break points out of order
- *   1000 + n instrument API code n, 2000 + n extension API code n,
- *   3000 + n waveform generator code n.
+ * describe the first failure of the call. The codes are the
+ * ZR6050EXT_ERR_ constants below; a closed library's own code n comes back
+ * as n plus the offset of the library that refused it.
  * The library keeps one process-wide state and takes no locks: call it from
  * one thread at a time.
  *
@@ -54,6 +46,39 @@ typedef struct zrapiHndl zrapiHndl;
 typedef struct zrapiCapture zrapiCapture;
 #endif
 
+/* Error codes of the ZR6050EXT_ functions (and of the flatness routines). */
+enum {
+  ZR6050EXT_ERR_NONE = 0,              /* success */
+  ZR6050EXT_ERR_FAILURE = 1,           /* null pointer, no memory, a result object of the wrong
+                                          kind, or an instrument call before ZR6050EXT_Init */
+  ZR6050EXT_ERR_NO_CAPTURE = 9,        /* no capture data, or packets the record does not hold */
+  ZR6050EXT_ERR_NO_RESULT = 11,        /* no result for the measurement name or index */
+  ZR6050EXT_ERR_INVALID_ARGUMENT = 12, /* an argument outside its range */
+  ZR6050EXT_ERR_NOT_GENERATED = 14,    /* waveform or marker files not generated */
+  ZR6050EXT_ERR_NOT_ZR6050 = 15,       /* the connected tester is not a ZR6050 */
+  ZR6050EXT_ERR_GENERATOR_PORT = 16,   /* generator not on an RF port */
+  ZR6050EXT_ERR_SPECTRAL_FLATNESS = 17, /* the flatness evaluation of an analysis failed */
+  ZR6050EXT_ERR_DATA_RATE = 19,        /* the data rate differs between the packets */
+  ZR6050EXT_ERR_CAPTURE_MEMORY = 20,   /* capture time over the capture memory */
+  ZR6050EXT_ERR_MASK_ORDER = 22,       /* user-defined mask break points out of order */
+  ZR6050EXT_ERR_FLATNESS_EVALUATION = 99, /* the flatness routines: sizes, bandwidth, memory */
+  ZR6050EXT_ERR_INSTRUMENT = 1000,     /* + n: the instrument API returned n (also a failed
+                                          MSWF_Init inside ZR6050EXT_Init) */
+  ZR6050EXT_ERR_EXTENSION = 2000,      /* + n: the extension API returned n */
+  ZR6050EXT_ERR_GENERATOR = 3000       /* + n: the waveform generator returned n */
+};
+
+/* Result codes of the waveform generator (MSWF_ functions). */
+enum {
+  MSWF_SUCCESS = 0,
+  MSWF_ERR_MORE_THAN_ONE_BURST = 1,    /* text only; no function returns it */
+  MSWF_ERR_POWER_ANALYSIS = 2,         /* the power analysis of an added file failed */
+  MSWF_ERR_LOAD = 3,                   /* the file did not load, or no generator handle */
+  MSWF_ERR_MULTIPLE_STREAMS = 4,       /* the added file carries more than one spatial stream */
+  MSWF_ERR_INVALID_ARGUMENT = -1,      /* arguments the generator cannot use */
+  MSWF_ERR_NO_MEMORY = -2              /* no memory, or a waveform over 2^31 - 1 samples */
+};
+
 /* One-byte flag: 0 false, anything else true. */
 typedef unsigned char ZR6050EXT_FLAG;
 
@@ -94,17 +119,44 @@ extern ZR6050EXT_API int g_captureCnt;
 /* A null hndl changes nothing (code 1). From a non-null hndl on, the handle
  * stays bound even when a later step fails; a failed start leaves the
  * library unstarted until a ZR6050EXT_Init succeeds. */
+/* Starts the library on a connected instrument handle: starts the extension
+ * API, checks that the tester is a ZR6050, makes the handle the waveform
+ * generator's too, starts the library's timer and fills the averaging table.
+ * hndl: the caller's connected handle; not owned, kept until the next Init.
+ * Returns 0, 1 (hndl null: nothing changes), 2000 + n (extension API), 15
+ * (not a ZR6050) or 1000 + n (generator handle). */
 ZR6050EXT_API int ZR6050EXT_Init(zrapiHndl* hndl);
+/* Stops the library: releases the extension API. Every store keeps its
+ * contents and ZR6050EXT_Init may start it again. The library never follows
+ * the handle again until the next successful Init, so the caller may destroy
+ * it now. Returns 0 or 2000 + n (the extension API's release failed). */
 ZR6050EXT_API int ZR6050EXT_Terminate(void);
+/* Text of the last failure: the message of the last call that ran the call
+ * frame, else (while started) the instrument handle's own error text, else
+ * "N/A". Never null; owned by the library, valid until the next call. */
 ZR6050EXT_API const char* ZR6050EXT_GetLastErr(void);
+/* Writes the version line "ZR6050Ext: 1.9.0.35 (2012-3-12)\n" followed by the
+ * extension API's version text into buffer. buffer: bufferSize characters
+ * (>= 1), always terminated, truncated when too small. Returns 0, 1 (buffer
+ * null or no working memory) or 12 (bufferSize < 1). */
 ZR6050EXT_API int ZR6050EXT_GetVersion(char* buffer, int bufferSize);
+/* Starts the library's timer. Always returns 0; the last error is untouched. */
 ZR6050EXT_API int ZR6050EXT_StartZR6050ExtTimer(void);
+/* Clears the timer's history. Always returns 0; the last error is untouched. */
 ZR6050EXT_API int ZR6050EXT_StopZR6050ExtTimer(void);
+/* Writes the timer's report (one line per timed analysis) to the log.
+ * Always returns 0; the last error is untouched. */
 ZR6050EXT_API int ZR6050EXT_ReportTimerDurations(void);
+/* Drops the sequences the extension API has built. Returns 0 or 2000 + n;
+ * sets the last error code only (no message). */
 ZR6050EXT_API int ZR6050EXT_SeqCacheClear(void);
 /* timeOut: seconds, the analyser's trigger time-out. */
+/* timeOut: seconds the analyser waits for its trigger. Applied at once.
+ * Returns 0, 1 (not started) or the instrument's own code (no offset). */
 ZR6050EXT_API int ZR6050EXT_SetCaptureTimeOut(double timeOut);
 /* enable: 1 the analyser records what the generator plays, 0 off. */
+/* enable: 1 the analyser records what the generator plays, 0 off. Returns
+ * the extension API's result unchanged; the last error is untouched. */
 ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
 
 /* ---- Multi-packet capture ----
@@ -148,20 +200,44 @@ ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
  *   stops it with the code of Save + 1000 and "Error: Fail to save the
  *   capture to the file '%s'\n".
  * - Files are SigMF archives (see the virtual tester's README section). */
+/* Arms a capture of captureCount packets. dataRate: index 0..52 (0-3
+ * 802.11b, 4-11 802.11a/g, 12-43 802.11n, 44-52 Bluetooth); freqMHz: carrier,
+ * MHz; rmsPowerLevel: expected rms level, dBm (the reference level adds the
+ * rate's peak-to-average ratio); captureTime: µs per packet, 1..1020;
+ * skipPktCnt: packets skipped after the trigger, 0..255; captureCount:
+ * 1..255; rfPort: 2 or 3 (analyser port); triggerLevel: dB relative to the
+ * reference level; captureType: 0 plain, 1 HT40 (centre now, side bands at
+ * Finish). Empties the store. Returns 0, 1, 12, 20 or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureWType(int dataRate, double freqMHz,
                                                       double rmsPowerLevel, int captureTime,
                                                       int skipPktCnt, int captureCount, int rfPort,
                                                       double triggerLevel, int captureType);
+/* ZR6050EXT_InitiateMultiCaptureWType with captureType 0. */
 ZR6050EXT_API int ZR6050EXT_InitiateMultiCapture(int dataRate, double freqMHz, double rmsPowerLevel,
                                                  int captureTime, int skipPktCnt, int captureCount,
                                                  int rfPort, double triggerLevel);
+/* ZR6050EXT_InitiateMultiCaptureWType with captureType 1. */
 ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureHT40(int dataRate, double freqMHz,
                                                      double rmsPowerLevel, int captureTime,
                                                      int skipPktCnt, int captureCount, int rfPort,
                                                      double triggerLevel);
+/* Collects the armed capture into the handle's capture record; an HT40
+ * capture also takes its two side bands and joins the three. Sets
+ * g_captureCnt. Returns 0, 1, 9, 1000 + n or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_FinishMultiCapture(void);
+/* Packet captureIndex (from 0) of the last capture into
+ * *dataOnSpecificSegment (frequencies, sample rate, capture type, samples).
+ * *isHT40Capture reads 1 when the arrays were allocated for the caller, who
+ * frees both with free(); 0 when they borrow the capture record: the caller
+ * sets both pointers to null before destroying its object. Returns 0, 1, 9
+ * (no capture, or the record no longer holds it) or 12 (bad index, null
+ * argument). */
 ZR6050EXT_API int ZR6050EXT_GetSpecificCapture(int captureIndex, zrapiCapture* dataOnSpecificSegment,
                                                ZR6050EXT_FLAG* isHT40Capture);
+/* Saves packet captureIndex (all packets when negative) of the last
+ * capture, one file per packet named after fileName with "_<index>" (or the
+ * multi-analysis entry's stem) before its first ".". Returns 0, 1, 9, 12 or
+ * 1000 + n (a file could not be written). */
 ZR6050EXT_API int ZR6050EXT_SaveCapture(const char* fileName, int captureIndex);
 
 /* ---- Receiver PER and generator playback ----
@@ -187,19 +263,40 @@ ZR6050EXT_API int ZR6050EXT_SaveCapture(const char* fileName, int captureIndex);
  *   "Waveforms_ZR6050Ext\BT_LE_DirtyPacket.mod" and the list names
  *   "..\Waveforms_ZR6050Ext\LETestRun<k>ab.mod" use the platform's path
  *   separator ("/" on Linux). */
+/* Receiver PER sweep: the generator plays waveform waveformIndex at
+ * freqMHz (MHz) from powerLevelStartdBm to powerLevelStopdBm in steps of
+ * stepdB (dB; 0 sweeps the start level only), packetCount packets per level,
+ * on vsgPort (2 or 3); vsaPowerLevel (dBm) sets the analyser's reference for
+ * the DUT's acknowledgements; perSetting: ACK time-out, µs (0: 50 µs).
+ * Returns 0, 1, 12 or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_RxPer(int waveformIndex, double freqMHz, double powerLevelStartdBm,
                                   double powerLevelStopdBm, double stepdB, int packetCount,
                                   int vsgPort, double vsaPowerLevel, double perSetting);
+/* Results of the last PER sweep, one element per level: powerLeveldBm
+ * (dBm), ackRespMaxUs and ackRespMinUs (µs), perPercent (%). Arrays of
+ * bufferSize elements (caller's; at most 256 are filled); *numberOfPowerLevels
+ * receives the count. Returns 0, 1, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_GetRxPerResults(double* powerLeveldBm, double* ackRespMaxUs,
                                             double* ackRespMinUs, double* perPercent,
                                             int bufferSize, int* numberOfPowerLevels);
+/* *numberOfPowerLevels: elements of the PER measurement measurementName in
+ * its first result set. Returns 0, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_GetNumberOfPerPowerLevels(const char* measurementName,
                                                       int* numberOfPowerLevels);
+/* Loads a multi-segment waveform (modFileName) and its marker file
+ * (markerFileName) into the generator. Returns 0, 1, 12 or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_LoadMultiSegmentWaveFile(const char* modFileName,
                                                      const char* markerFileName);
+/* Plays segment playArg1 of the loaded waveform playArg2 times (0 or less:
+ * until stopped) at freqMHz (MHz) and powerDbm (dBm) on vsgPort (2 or 3).
+ * Returns 0, 1, 12, 16, 1000 + n or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentPlay(unsigned int playArg1, int playArg2,
                                                  double freqMHz, double powerDbm, int vsgPort);
+/* Stops the playback. Returns 0, 1 or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentStop(void);
+/* Plays the Bluetooth LE dirty-packet test waveform (waveFileName, null:
+ * the default file) at rfFreqMHz (MHz) and powerDbm (dBm) on vsgPort (2 or
+ * 3). Returns 0, 1, 12, 14, 16, 1000 + n or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_VsgPlayBluetoothDirtyPacket(double rfFreqMHz, double powerDbm,
                                                         int vsgPort, const char* waveFileName);
 
@@ -234,17 +331,50 @@ ZR6050EXT_API int ZR6050EXT_VsgPlayBluetoothDirtyPacket(double rfFreqMHz, double
  *   and "Error: Invalid data capture. ..." instead of being read.
  * - Packet i of the side-band captures of a 40 MHz mask entry starts at i
  *   times the side band's packet length, where the tester put it. */
+/* 802.11a/g OFDM analysis of every packet, with the flatness verdict.
+ * p1 phase tracking, p2 channel estimate, p3 symbol timing correction, p4
+ * frequency sync, p5 amplitude tracking: modes of the instrument's OFDM
+ * analysis, handed over as given. Returns 0, 1, 9, 17, 19 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211ag(int p1, int p2, int p3, int p4, int p5);
+/* 802.11b DSSS/CCK analysis of every packet: p1 equaliser taps, p2 DC
+ * removal, p3 reference filter, handed to the instrument as given.
+ * Returns 0, 1, 9, 19 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211b(int p1, int p2, int p3);
+/* 802.11n single-stream analysis of every packet, with the flatness
+ * verdict: p1 phase tracking, p2 symbol timing correction, p3 amplitude
+ * tracking, p4 channel estimate, p5 frequency correction, p6 packet format
+ * (reference stream 0). Returns 0, 1, 9, 17, 19 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211nSISO(int p1, int p2, int p3, int p4, int p5, int p6);
+/* 802.11n composite analysis of every packet: p1 phase tracking, p2 symbol
+ * timing correction, p3 amplitude tracking, p4 frequency correction, p5
+ * reference stream, p6 packet format. Returns 0, 1, 9, 17, 19 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211nComposite(int p1, int p2, int p3, int p4, int p5, int p6);
+/* Spectrum of every packet: d1 resolution bandwidth (Hz), d2 video
+ * bandwidth (Hz), n window type of the instrument's FFT analysis.
+ * Returns 0, 1, 9 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzeFFT(double d1, double d2, int n);
+/* Spectrum of every packet averaged and verified against mask maskType
+ * (MASK_11B..MASK_USER_40M); obwFraction: share of power inside the occupied
+ * bandwidth (0..1). Files the violation, occupied bandwidth and segment
+ * margins. Returns 0, 1, 9, 11, 12 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzeMaskMeasurement(int maskType, double obwFraction);
+/* Power and bursts of every packet (and the power on the long training
+ * symbols at an OFDM rate). Returns 0, 1, 9 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzePower(void);
+/* Power on the long training symbols of every packet. Returns 0, 1, 9. */
 ZR6050EXT_API int ZR6050EXT_AnalyzePowerLts(void);
+/* 802.11b power ramp of every packet. Returns 0, 1, 9 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzePowerRamp80211b(void);
+/* Bluetooth analysis of every packet: d1 data rate (Mbit/s), n adjacent
+ * channel power range of the instrument's Bluetooth analysis.
+ * Returns 0, 1, 9 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzeBluetooth(double d1, int n);
+/* Spectral flatness of the captured OFDM packets: spectralMode 0 802.11a/g,
+ * 1 802.11n 20 MHz, 2 40 MHz, 3 the bandwidth of the result. Returns 0, 1,
+ * 9, 12, 17 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzeSpectralMeasurement(int spectralMode);
+/* Power on the long training symbols of one capture (data: caller's,
+ * read only). Returns 0, 1, 9 or 12. */
 ZR6050EXT_API int _ZR6050EXT_AnalyzePowerLts(zrapiCapture* data);
 
 /* ---- Measurement retrieval ----
@@ -271,20 +401,38 @@ ZR6050EXT_API int _ZR6050EXT_AnalyzePowerLts(zrapiCapture* data);
  *   are still set to 0 first.
  * - Both vector getters set *dataSize to 0 before their checks, so a call
  *   refused before the result set is found reports 0 elements. */
+/* *numberOfResultSet: result sets filed under measurementName (0 on
+ * failure). Returns 0, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_GetNumberOfResultSet(const char* measurementName,
                                                  int* numberOfResultSet);
+/* *numberOfElements: values in result set indexResult of measurementName.
+ * Returns 0, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_GetNumberOfMeasurementElements(const char* measurementName,
                                                            int indexResult, int* numberOfElements);
+/* Copies text result set indexResult (>= 0) of measurementName into result
+ * (bufferSize >= 1 characters, always terminated). Returns 0, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_GetStringMeasurement(const char* measurementName, char* result,
                                                  int bufferSize, int indexResult);
+/* *result: integer result set indexResult (>= 0) of measurementName.
+ * Returns 0, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_GetIntMeasurement(const char* measurementName, int* result,
                                               int indexResult);
+/* Copies at most bufferLength (>= 1) values of real result set indexResult
+ * (>= 0) into values; *dataSize receives the set's full size. Returns 0, 11
+ * or 12. */
 ZR6050EXT_API int ZR6050EXT_GetVectorMeasurement(const char* measurementName, double* values,
                                                  int bufferLength, int* dataSize, int indexResult);
+/* Copies at most bufferLength (>= 1) real and imaginary values of result
+ * set indexResult (>= 0) into bufferReal and bufferImag; *dataSize receives
+ * the set's size. A measurement without imaginary part writes -99999.99 into
+ * bufferImag[0] (when not null). Returns 0, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_GetComplexVectorMeasurement(const char* measurementName,
                                                         double* bufferReal, double* bufferImag,
                                                         int bufferLength, int* dataSize,
                                                         int indexResult);
+/* Average, minimum and maximum of the first value of every result set of
+ * measurementName; dB measurements averaged in the linear domain. Returns
+ * 0, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_GetDoubleMeasurements(const char* measurementName, double* average,
                                                   double* minimum, double* maximum);
 
@@ -302,13 +450,25 @@ ZR6050EXT_API int ZR6050EXT_GetDoubleMeasurements(const char* measurementName, d
  *   leaves a multi-analysis capture of 0 packets.
  * - The side-band procedure finishes its two side-band captures on the
  *   plain path whatever HT40 capture was armed before. */
+/* Starts a new multi-analysis table: dataRate 0..52, freqMHz (MHz),
+ * rmsPowerLevel (dBm), skipPktCnt 0..255, rfPort 2 or 3, triggerLevel (dB
+ * relative to the reference level). Empties the store and the table.
+ * Returns 0 or 12. */
 ZR6050EXT_API int ZR6050EXT_NewMultiAnalysisCapture(int dataRate, double freqMHz,
                                                     double rmsPowerLevel, int skipPktCnt,
                                                     int rfPort, double triggerLevel);
+/* Adds an entry: analysisType EVM..SPECTRUM, captureTime µs per packet,
+ * captureCount packets. Returns 0 or 12. */
 ZR6050EXT_API int ZR6050EXT_AddMultiAnalysisCapture(int analysisType, int captureTime,
                                                     int captureCount);
+/* Arms one sequence for every entry of the table. Returns 0, 1, 12 or
+ * 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_InitiateMultiAnalysisCapture(void);
+/* Collects the armed sequence and places its packets (taking the side
+ * bands of MASK_40M entries). Returns 0, 1, 9, 1000 + n or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_FinishMultiAnalysisCapture(void);
+/* Takes only the side-band captures of MASK_40M entries. Returns 0, 1, 9,
+ * 1000 + n or 2000 + n. */
 ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
 
 /* ---- Spectrum verification ----
@@ -353,27 +513,47 @@ ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
  * without realSamples returns 9 with "Error: data is null\n". A window of
  * all-zero samples files minus infinity; the retrieval exports read it back
  * as it is and average it as 0 mW. */
+/* Replaces the user mask above the carrier (isHT40 0: 20 MHz, else 40 MHz)
+ * by four break points s1..s4: offset from the carrier (MHz, ascending) and
+ * level (dB relative to the peak). Returns 0, or 22 (out of order). */
 ZR6050EXT_API int ZR6050EXT_AddUserDefinedUpperSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);
+/* The same below the carrier (offsets compared by magnitude). Returns 0
+ * or 22. */
 ZR6050EXT_API int ZR6050EXT_AddUserDefinedLowerSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);
+/* Verifies count (>= 2) spectrum points against mask maskType: freqHz
+ * offsets from the carrier (Hz, ascending in equal steps), powerDbm levels
+ * (dBm); obwFraction 0..1. Outputs: violation share (%), occupied bandwidth
+ * and its edges (MHz), pass flag. Files the segment margins. Returns 0, 1
+ * or 12. */
 ZR6050EXT_API int ZR6050EXT_VerifyPowerMaskByData(const double* freqHz, const double* powerDbm,
                                                   int count, int maskType, double centerFreqHz,
                                                   double obwFraction, double* violationPercent,
                                                   double* obwMHz, ZR6050EXT_FLAG* maskPass,
                                                   double* obwStartMHz, double* obwStopMHz);
+/* The same on a spectrum filed in the store: freqName/powerName result set
+ * resultIndex, or (negative) the first frequency set and the power averaged
+ * over all sets. Returns 0, 1, 11 or 12. */
 ZR6050EXT_API int ZR6050EXT_VerifyPowerMask(const char* freqName, const char* powerName,
                                             int maskType, double centerFreqHz, double obwFraction,
                                             int resultIndex, double* violationPercent,
                                             double* obwMHz, ZR6050EXT_FLAG* maskPass,
                                             double* obwStartMHz, double* obwStopMHz);
+/* Spectral flatness of the "hhEst" channel estimates (result set
+ * indexResult, all when negative): per section (lower outer, lower inner,
+ * upper inner, upper outer) the worst subcarrier, its margin and deviation
+ * (dB; arrays of at least 4), the mean inner and total power (dB), the LO
+ * leakage (dBr) and the pass flag. Returns 0, 11, 12 or 99. */
 ZR6050EXT_API int LoResultSpectralFlatness11AG(int* carrierNo, int carrierNoSize, double* margin,
                                                int marginSize, double* value, int valueSize,
                                                double* averageCenterPower, double* averagePower,
                                                double* loLeakageDbr, ZR6050EXT_FLAG* pass,
                                                int indexResult);
+/* The same on "channelEst": wifiMode 0 bandwidth of the result, 1 20 MHz,
+ * 2 40 MHz; streamIndex: the spatial stream. Returns 0, 11, 12 or 99. */
 ZR6050EXT_API int LoResultSpectralFlatness11N(int wifiMode, int* carrierNo, int carrierNoSize,
                                               double* margin, int marginSize, double* value,
                                               int valueSize, double* averageCenterPower,
@@ -388,6 +568,7 @@ ZR6050EXT_API int LoResultSpectralFlatness11N(int wifiMode, int* carrierNo, int 
  * no handle can be created. Handles made here live until the library is
  * unloaded, also after a later MSWF_Init replaced them. */
 ZR6050EXT_API int MSWF_Init(zrapiHndl* handle);
+/* Text of a generator result code; never null, constant. */
 ZR6050EXT_API const char* MSWF_GetErrorString(int errorCode);
 /* The generator's own codes besides 0, 2, 3 and 4 (MSWF_GetErrorString:
  * "Unknown error code"): -1 arguments it cannot use (a null out pointer of
@@ -404,19 +585,38 @@ ZR6050EXT_API const char* MSWF_GetErrorString(int errorCode);
  * the platform's temporary folder (std::filesystem::temp_directory_path:
  * TMPDIR on Linux, TMP or TEMP on Windows) and writes "mswf_generated.mod"
  * there (sample rate 80 MHz); 3 when the input cannot be loaded. */
+/* Loads modFileName through the generator handle, analyses it and stores
+ * it under its name. Outputs: length, head and tail gap (µs), burst
+ * peak-to-average (dB), average power (dBm; may be null). When the generator
+ * shares the library's handle the load replaces the capture record: the
+ * last capture's analyses and capture access then refuse with 9 until the
+ * next capture. Returns an MSWF_ code. */
 ZR6050EXT_API int MSWF_AddWaveform(const char* modFileName, double* lengthUs, double* headGapUs,
                                    double* tailGapUs, double* burstPeakToAverageDb,
                                    double* averagePowerDbm);
+/* Writes modFileName (null: nothing written) and its marker file from
+ * waveformCount stored waveforms (waveformFileNames), each scaled by
+ * powerAdjustDb (dB) and overlapped by overlapUs (µs); markerMode selects
+ * the marker layout. *totalLengthUs and *remainingUs receive the length and
+ * the room left (µs). Returns an MSWF_ code. */
 ZR6050EXT_API int MSWF_GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
                                                     const char* const* waveformFileNames,
                                                     const double* powerAdjustDb,
                                                     const int* overlapUs, int* totalLengthUs,
                                                     int* remainingUs, int markerMode);
+/* Empties the generator's waveform store. Returns 0. */
 ZR6050EXT_API int MSWF_ClearAll(void);
+/* Self-test of the generator (see above). Returns an MSWF_ code. */
 ZR6050EXT_API int MSWF_Generate(void);
+/* Starts a new waveform list. Returns 0. */
 ZR6050EXT_API int ZR6050EXT_NewMultiSegmentWaveform(void);
+/* Adds waveformFileName to the list; *indexWaveform receives its index.
+ * Returns 0, 12 or 3000 + n (the generator refused it). */
 ZR6050EXT_API int ZR6050EXT_AddWaveform(const char* waveformFileName, int* indexWaveform);
+/* Empties the waveform list. Returns 0. */
 ZR6050EXT_API int ZR6050EXT_ClearAllWaveform(void);
+/* Generates the listed waveforms into one multi-segment file and loads it
+ * into the generator. Returns 0, 12, 14, 3000 + n or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_FinalizeMultiSegmentWaveform(void);
 
 #ifdef __cplusplus

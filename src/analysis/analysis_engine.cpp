@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "analysis/mask_analysis.h"
-#include "analysis/measurement_retrieval.h"
-#include "analysis/measurement_store.h"
-#include "analysis/packet_source.h"
+#include "store/measurement_retrieval.h"
+#include "analysis/result_unpacker.h"
+#include "store/measurement_store.h"
+#include "packets/packet_source.h"
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "capture/capture_state.h"
+#include "frame/frame_state.h"
+#include "multianalysis/multi_analysis_state.h"
+#include "spectrum/spectrum_state.h"
 #include "frame/timer_controls.h"
 #include "spectrum/power_lts.h"
 #include "spectrum/power_mask_verdict.h"
@@ -33,8 +37,8 @@ bool IsOfdmRate(int dataRate) { return dataRate >= 4 && dataRate <= 43; }
 
 // The data-rate index of the capture being analysed.
 int CurrentDataRate() {
-  return g_captureCnt > 0 ? Context().capture.multiCaptureDataRate
-                          : Context().multiAnalysis.settings.dataRate;
+  return g_captureCnt > 0 ? CaptureContext().multiCaptureDataRate
+                          : MultiAnalysisContext().settings.dataRate;
 }
 
 // Length of a closed library's text, which may fill its buffer unterminated.
@@ -94,7 +98,7 @@ void AnalysePacket(zrapiHndl& hndl, zrapiCapture& packet, int type, int analysed
   StopAnalysisTimer(type);
   if (result == 0) return;
   if (ltsFailed) {
-    RaiseAfterPackets(result, Context().frame.lastErrorMessage, analysed);
+    RaiseAfterPackets(result, FrameContext().lastErrorMessage, analysed);
   }
   RaiseAfterPackets(result + kInstrumentCodeOffset,
                     std::string(hndl.errorText, BoundedLength(hndl.errorText, kMessageSize - 1)),
@@ -140,7 +144,7 @@ void SpectralFlatnessVerdict(int type) {
       EvaluateFlatness11n(wifiMode, out, 0, -1);
     }
   } catch (...) {
-    RaiseText(17, Context().spectrum.flatnessText);
+    RaiseText(17, SpectrumContext().flatnessText);
   }
 
   for (const char* name : kSubcarrierNames) RemoveMeasurement(StoreMap::Int, name);
@@ -188,7 +192,7 @@ void AverageAndVerifyMask(const zrapiAnalysis* analysis, const zrapiCapture& pac
                                       "Error: Fail to create an array for power average\n");
   Propagate(AverageVectorMeasurement("y", y.data(), n));
 
-  const VectorSets* xSets = FindSeries(Context().store.realValues, "x");
+  const VectorSets* xSets = FindSeries(StoreContext().realValues, "x");
   if (xSets == nullptr || xSets->empty()) Raise(11, "Cannot find the element 'x' in the result\n");
   std::vector<double> x = xSets->front();
 
@@ -277,11 +281,11 @@ int RunAnalysisEngine(zrapiAnalysis* analysis, int type) {
   return RunExport([&] {
     RequireInitialised();
     if (g_captureCnt > 0) ClearMeasurementStores(0);
-    if (g_captureCnt <= 0 && Context().multiAnalysis.captureCount <= 0) {
+    if (g_captureCnt <= 0 && MultiAnalysisContext().captureCount <= 0) {
       Raise(9, "Error: Invalid data capture. Capture count is 0\n");
     }
     RequireCaptureRecord();
-    zrapiHndl& hndl = *Context().frame.hndl;
+    zrapiHndl& hndl = *FrameContext().hndl;
     if (hndl.capturedData == nullptr || hndl.capturedData->numSamples < 1) {
       Raise(9, "Error: Invalid data capture. Capture data length is 0\n");
     }

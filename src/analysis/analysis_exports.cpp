@@ -4,9 +4,10 @@
 
 #include "analysis/analysis_engine.h"
 #include "analysis/mask_analysis.h"
-#include "analysis/measurement_retrieval.h"
+#include "store/measurement_retrieval.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
@@ -22,7 +23,7 @@ class AnalysisSelection {
   AnalysisSelection(const AnalysisSelection&) = delete;
   AnalysisSelection& operator=(const AnalysisSelection&) = delete;
   ~AnalysisSelection() {
-    if (zrapiHndl* hndl = Context().frame.hndl) hndl->currentAnalysis = nullptr;
+    if (zrapiHndl* hndl = FrameContext().hndl) hndl->currentAnalysis = nullptr;
   }
 };
 
@@ -66,7 +67,7 @@ bool FlatnessAlreadyFiled(int spectralMode) {
       return false;
     }
   }
-  if (Context().multiAnalysis.captureCount <= 0 || !IsSpectralMode(spectralMode)) return false;
+  if (MultiAnalysisContext().captureCount <= 0 || !IsSpectralMode(spectralMode)) return false;
   const SpectralMode& mode = kSpectralModes[spectralMode];
   int packets = 0;
   int lengthUs = 0;

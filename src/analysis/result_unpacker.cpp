@@ -6,8 +6,9 @@
 #include <span>
 #include <type_traits>
 
-#include "analysis/measurement_store.h"
-#include "analysis/result_catalogue.h"
+#include "analysis/result_unpacker.h"
+#include "store/measurement_store.h"
+#include "store/result_catalogue.h"
 #include "frame/call_frame.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"

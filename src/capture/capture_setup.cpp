@@ -7,7 +7,8 @@
 
 #include "ZRapiExt.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "capture/capture_state.h"
+#include "frame/frame_state.h"
 #include "zrapi.h"
 
 namespace zr6050ext {
@@ -50,7 +51,7 @@ void RequireValidDataRate(int dataRate) {
 }
 
 zrapiHndl& BoundHandle() {
-  zrapiHndl* hndl = Context().frame.hndl;
+  zrapiHndl* hndl = FrameContext().hndl;
   if (hndl == nullptr) Raise(1, "Error: hndl is null pointer\n");
   return *hndl;
 }
@@ -145,12 +146,12 @@ int FinishSequenceCapture() {
   });
 }
 
-void NoteCaptureRecordFilled() { Context().capture.recordReplaced = false; }
+void NoteCaptureRecordFilled() { CaptureContext().recordReplaced = false; }
 
-void NoteCaptureRecordReplaced() { Context().capture.recordReplaced = true; }
+void NoteCaptureRecordReplaced() { CaptureContext().recordReplaced = true; }
 
 void RequireCaptureRecord() {
-  if (Context().capture.recordReplaced) {
+  if (CaptureContext().recordReplaced) {
     Raise(9, "Error: Invalid data capture. A waveform load replaced the capture record; capture again\n");
   }
 }

@@ -28,7 +28,15 @@ struct CaptureState {
   // A waveform load through the library's handle replaced the capture record
   // after the last capture filled it.
   bool recordReplaced = false;
+  // Plain captures armed since the library was loaded: a multi-analysis run
+  // notes the count when it arms its own sequence, and a plain capture armed
+  // after it has replaced that sequence on the tester.
+  int plainArmings = 0;
 };
+
+// The process-wide state of the multi-packet capture: created when the library is loaded,
+// destroyed when it is unloaded. Only its own subsystem writes it.
+CaptureState& CaptureContext();
 
 }  // namespace zr6050ext
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "capture/capture_state.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -36,7 +36,7 @@ void KeepRecord(const zrapiHndl& hndl, zrapiCapture& slot) {
 }
 
 void FinishHt40Capture() {
-  CaptureState& state = Context().capture;
+  CaptureState& state = CaptureContext();
   state.ht40Pending = false;
   const CaptureArguments centre = state.ht40Capture;
   zrapiHndl& hndl = BoundHandle();
@@ -71,11 +71,11 @@ void FinishHt40Capture() {
 int InitiateMultiCapture(const CaptureArguments& arguments, int captureType) {
   return RunExport([&] {
     RequireInitialised();
-    CaptureState& state = Context().capture;
+    CaptureState& state = CaptureContext();
     state.ht40Pending = false;
     g_captureCnt = 0;
     // Whatever sequence was armed before is replaced on the tester.
-    Context().multiAnalysis.armedLengthsUs.clear();
+    ++state.plainArmings;
     ClearMeasurementStores(0);
     state.multiCaptureDataRate = arguments.dataRate;
     Propagate(SetUpCapture(arguments));
@@ -126,7 +126,7 @@ extern "C" ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureHT40(int dataRate, do
 extern "C" ZR6050EXT_API int ZR6050EXT_FinishMultiCapture(void) {
   return zr6050ext::RunExport([] {
     zr6050ext::RequireInitialised();
-    if (zr6050ext::Context().capture.ht40Pending) {
+    if (zr6050ext::CaptureContext().ht40Pending) {
       zr6050ext::FinishHt40Capture();
     } else {
       zr6050ext::Propagate(zr6050ext::FinishSequenceCapture());

@@ -1,6 +1,6 @@
 #include "frame/averaging_kinds.h"
 
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 
 namespace zr6050ext {
 namespace {
@@ -33,12 +33,12 @@ constexpr AveragingEntry kAveragingTable[] = {
 }  // namespace
 
 void EnterAveragingKinds() {
-  auto& table = Context().frame.averagingKinds;
+  auto& table = FrameContext().averagingKinds;
   for (const AveragingEntry& entry : kAveragingTable) table[entry.name] = entry.kind;
 }
 
 AveragingKind AveragingKindOf(std::string_view measurementName) {
-  const auto& table = Context().frame.averagingKinds;
+  const auto& table = FrameContext().averagingKinds;
   const auto it = table.find(measurementName);
   if (it == table.end()) return kArithmetic;
   return static_cast<AveragingKind>(it->second);

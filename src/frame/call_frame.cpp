@@ -4,18 +4,18 @@
 #include <cstring>
 #include <new>
 
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 
 namespace zr6050ext {
 
 void ClearError() {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   f.lastErrorCode = 0;
   std::memset(f.lastErrorMessage, 0, sizeof f.lastErrorMessage);
 }
 
 void SetMessageV(const char* format, va_list args) {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   std::vsnprintf(f.lastErrorMessage, sizeof f.lastErrorMessage, format, args);
 }
 
@@ -27,7 +27,7 @@ void SetMessage(const char* format, ...) {
 }
 
 void AppendMessage(const char* format, ...) {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   const std::size_t used = std::strlen(f.lastErrorMessage);
   if (used + 1 >= sizeof f.lastErrorMessage) return;
   va_list args;
@@ -45,18 +45,18 @@ void Raise(int code, const char* format, ...) {
 }
 
 void RaiseText(int code, const char* text) {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   std::snprintf(f.lastErrorMessage, sizeof f.lastErrorMessage, "%s", text ? text : "");
   RaiseKeep(code);
 }
 
 void RaiseKeep(int code) {
-  Context().frame.lastErrorCode = code;
+  FrameContext().lastErrorCode = code;
   throw Failure{code};
 }
 
 void RequireInitialised() {
-  const FrameState& f = Context().frame;
+  const FrameState& f = FrameContext();
   if (!f.initialised || f.hndl == nullptr) {
     Raise(1,
           "Error: The library is not initialised. Call ZR6050EXT_Init with a connected handle "
@@ -67,7 +67,7 @@ void RequireInitialised() {
 namespace {
 
 int RunGuarded(void (*body)(void*), void* state) noexcept {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   try {
     body(state);
   } catch (const Failure& failure) {

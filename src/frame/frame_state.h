@@ -34,6 +34,10 @@ struct FrameState {
   std::map<std::string, int, std::less<>> averagingKinds;
 };
 
+// The process-wide state of the library frame: created when the library is loaded,
+// destroyed when it is unloaded. Only its own subsystem writes it.
+FrameState& FrameContext();
+
 }  // namespace zr6050ext
 
 #endif

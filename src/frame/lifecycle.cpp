@@ -8,9 +8,9 @@
 #include "ZRapiExt.h"
 #include "frame/averaging_kinds.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 #include "frame/timer_controls.h"
-#include "waveform/generator_handle.h"
+#include "frame/generator_handle.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -30,7 +30,7 @@ constexpr int kTesterTypeZr6050 = 1;
 }  // namespace
 
 void InitLibrary(zrapiHndl* hndl) {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   if (hndl == nullptr) Raise(1, "Error: hndl is null pointer\n");
   f.hndl = hndl;
   f.hndlUsable = true;
@@ -69,7 +69,7 @@ void InitLibrary(zrapiHndl* hndl) {
 }
 
 void TerminateLibrary() {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   f.initialised = false;
   f.hndlUsable = false;
   ReleaseGeneratorHandle(f.hndl);
@@ -96,7 +96,7 @@ void WriteVersion(char* buffer, int bufferSize) {
 }
 
 const char* LastErrorText() {
-  const FrameState& f = Context().frame;
+  const FrameState& f = FrameContext();
   if (f.lastErrorMessage[0] != '\0') return f.lastErrorMessage;
   if (f.hndlUsable && f.hndl != nullptr && f.hndl->errorText[0] != '\0') return f.hndl->errorText;
   return "N/A";

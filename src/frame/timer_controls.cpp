@@ -6,7 +6,7 @@
 #include "ZRkit_Logger.h"
 #include "ZRkit_Timer.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -28,7 +28,7 @@ struct AnalysisLabel {
 }  // namespace
 
 void StartLibraryTimer() {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   if (f.timerId == -1) {
     TIMER_CreateTimer(kLibraryTimerName, &f.timerId, 0);
     TIMER_StartTimer(f.timerId, kLibraryTimerName, &f.timerStartTime);
@@ -37,28 +37,28 @@ void StartLibraryTimer() {
 }
 
 void ClearLibraryTimerHistory() {
-  const FrameState& f = Context().frame;
+  const FrameState& f = FrameContext();
   if (f.timerId != -1) TIMER_ClearTimerHistory(f.timerId);
 }
 
 void ReportLibraryTimer() {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   if (f.timerId == -1) return;
   TIMER_StopTimer(f.timerId, kLibraryTimerName, &f.timerDuration, &f.timerStopTime);
   TIMER_ReportTimerDurations(f.timerStartTime, f.timerStopTime);
 }
 
 void StartAnalysisTimer(int analysisType) {
-  TIMER_StartTimer(Context().frame.timerId, AnalysisLabel(analysisType).text, nullptr);
+  TIMER_StartTimer(FrameContext().timerId, AnalysisLabel(analysisType).text, nullptr);
 }
 
 void StopAnalysisTimer(int analysisType) {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   TIMER_StopTimer(f.timerId, AnalysisLabel(analysisType).text, &f.timerDuration, nullptr);
 }
 
 int ClearSequenceCache() {
-  FrameState& f = Context().frame;
+  FrameState& f = FrameContext();
   const int code = ZREXT_MpsSeqCacheClear();
   f.lastErrorCode = code == 0 ? 0 : code + kExtensionCodeOffset;
   return f.lastErrorCode;
@@ -66,7 +66,7 @@ int ClearSequenceCache() {
 
 void ApplyCaptureTimeOut(double timeOutSec) {
   RequireInitialised();
-  zrapiHndl* hndl = Context().frame.hndl;
+  zrapiHndl* hndl = FrameContext().hndl;
   hndl->receiverSettings.triggerTimeOut = timeOutSec;
   // The instrument's own code, without the usual offset and without a message.
   if (const int code = hndl->SetTxRx()) RaiseKeep(code);

@@ -6,19 +6,20 @@
 
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
 namespace zr6050ext {
 namespace {
 
-MultiAnalysisState& State() { return Context().multiAnalysis; }
+MultiAnalysisState& State() { return MultiAnalysisContext(); }
 
 // Records a failure without leaving: the lookup goes on filling its outputs.
 int Report(int code, const char* message) {
   SetMessage("%s", message);
-  Context().frame.lastErrorCode = code;
+  FrameContext().lastErrorCode = code;
   return code;
 }
 
@@ -149,12 +150,12 @@ int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureL
     *captureCount = entry->captureCount;
     lengthUs = entry->captureTime;
   }
-  if (Context().frame.lastErrorCode == 0) {
+  if (FrameContext().lastErrorCode == 0) {
     if (*captureCount <= 0) Report(12, "Error: GetAnalysisCountAndLength() => invalid capture count\n");
     if (lengthUs <= 0) Report(12, "Error: GetAnalysisCountAndLength() => invalid capture length\n");
   }
   *captureLength = lengthUs + kCaptureMarginUs;
-  return Context().frame.lastErrorCode;
+  return FrameContext().lastErrorCode;
 }
 
 MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const zrapiCapture& record, int index,

@@ -8,7 +8,8 @@
 #include "ZRapiExt.h"
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "capture/capture_state.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
@@ -16,7 +17,7 @@
 namespace zr6050ext {
 namespace {
 
-MultiAnalysisState& State() { return Context().multiAnalysis; }
+MultiAnalysisState& State() { return MultiAnalysisContext(); }
 
 void RequireTable() {
   if (State().table.empty()) Raise(12, "Error: No item have been created for analysis and capture\n");
@@ -66,7 +67,7 @@ void InitiateRun() {
   state.captureCount = 0;
   state.armedLengthsUs.clear();
   // The tester is armed anew: an HT40 capture armed before is given up.
-  Context().capture.ht40Pending = false;
+  CaptureContext().ht40Pending = false;
   RequireTable();
   RequireValidDataRate(state.settings.dataRate);
   const SequenceSteps steps = BuildSteps(OrderedEntries());
@@ -94,14 +95,17 @@ void InitiateRun() {
                                 static_cast<std::size_t>(steps.packetCount[s]), steps.lengthUs[s]);
   }
   state.captureCount = static_cast<int>(state.armedLengthsUs.size());
+  state.armedAfterPlainArmings = CaptureContext().plainArmings;
 }
 
 // Where each packet of the collected sequence starts, in samples, counted at
 // the nominal 80 samples per µs of capture length; one offset per packet.
 void RecordPacketPositions() {
   MultiAnalysisState& state = State();
-  const std::vector<int> lengthsUs = std::move(state.armedLengthsUs);
+  std::vector<int> lengthsUs = std::move(state.armedLengthsUs);
   state.armedLengthsUs.clear();
+  // A plain capture armed since has replaced this run's sequence.
+  if (CaptureContext().plainArmings != state.armedAfterPlainArmings) lengthsUs.clear();
   state.captureCount = static_cast<int>(lengthsUs.size());
   state.captureOffsets.clear();
   int offset = 0;

@@ -40,6 +40,8 @@ struct MultiAnalysisState {
   // successful Initiate; empty when nothing is armed. Finish describes the
   // record by this list, so the offsets always match what the tester took.
   std::vector<int> armedLengthsUs;
+  // CaptureState::plainArmings when this sequence was armed.
+  int armedAfterPlainArmings = 0;
   // Where the packets of the last collected run lie, one offset per packet:
   // packet i starts at captureOffsets[i] - 2 * i samples of the capture
   // record (the tester drops 2 samples per packet) and reaches up to the
@@ -52,6 +54,10 @@ struct MultiAnalysisState {
   std::unique_ptr<zrapiCapture> lowerSideBand;
   std::unique_ptr<zrapiCapture> upperSideBand;
 };
+
+// The process-wide state of the multi-analysis capture: created when the library is loaded,
+// destroyed when it is unloaded. Only its own subsystem writes it.
+MultiAnalysisState& MultiAnalysisContext();
 
 }  // namespace zr6050ext
 

@@ -1,10 +1,10 @@
 // The multi-analysis table: the signal of a multi-analysis measurement and
 // one entry per kind of analysis, each with its packet capture time and the
 // packets it needs.
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -40,7 +40,7 @@ void CheckTypeAgainstDataRate(int analysisType, int dataRate) {
 void NewTable(const MultiAnalysisSettings& settings) {
   RequireInitialised();
   ClearMeasurementStores(0);
-  MultiAnalysisState& state = Context().multiAnalysis;
+  MultiAnalysisState& state = MultiAnalysisContext();
   state.captureCount = 0;
   state.armedLengthsUs.clear();
   state.table.clear();
@@ -58,7 +58,7 @@ void NewTable(const MultiAnalysisSettings& settings) {
 }
 
 void AddEntry(const MultiAnalysisEntry& added) {
-  MultiAnalysisState& state = Context().multiAnalysis;
+  MultiAnalysisState& state = MultiAnalysisContext();
   if (added.captureTime <= 0 || added.captureTime > kMaxCaptureTimeUs) {
     Raise(12,
           "Error: the capture time specified is %d (us). It should be within '0 < capture time < "

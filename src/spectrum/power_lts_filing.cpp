@@ -1,6 +1,6 @@
 // Filing of the power on the long training symbols, one packet at a time,
 // for the analysis engine and for callers of the inner export.
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "frame/call_frame.h"
 #include "spectrum/power_lts.h"
 #include "zr6050ext/zr6050ext.h"

@@ -5,10 +5,9 @@
 #include <new>
 #include <span>
 
-#include "analysis/measurement_retrieval.h"
-#include "analysis/measurement_store.h"
+#include "store/measurement_retrieval.h"
+#include "store/measurement_store.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
 #include "spectrum/required_pointers.h"
 #include "spectrum/segment_masks.h"
 #include "zr6050ext/zr6050ext.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "spectrum/spectrum_state.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace zr6050ext {
@@ -24,7 +24,7 @@ const MaskTable* StandardMaskTable(int maskType) {
 }
 
 SegmentMask& UserSegmentsMask(MaskSide side, bool isHT40) {
-  SpectrumState& s = Context().spectrum;
+  SpectrumState& s = SpectrumContext();
   if (side == MaskSide::Upper) return isHT40 ? s.userUpper40 : s.userUpper20;
   return isHT40 ? s.userLower40 : s.userLower20;
 }
@@ -53,7 +53,7 @@ int DefineUserSegmentsMask(MaskSide side, bool isHT40, const MaskBreakPoints& br
 }
 
 MaskChoice SelectMasks(int maskType) {
-  SpectrumState& s = Context().spectrum;
+  SpectrumState& s = SpectrumContext();
   if (const MaskTable* table = StandardMaskTable(maskType)) {
     s.workingMask.assign(table->begin(), table->end());
     return {&s.workingMask, &s.workingMask, maskType == MASK_11B};

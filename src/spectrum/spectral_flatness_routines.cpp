@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <span>
 
-#include "analysis/measurement_retrieval.h"
+#include "store/measurement_retrieval.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "spectrum/spectrum_state.h"
 #include "frame/lifecycle.h"
 #include "spectrum/required_pointers.h"
 #include "spectrum/spectral_flatness.h"
@@ -36,7 +36,7 @@ constexpr int kEvaluationFailure = 99;
 // caller reads it with ZR6050EXT_GetLastErr) and leaves with the code.
 [[noreturn]] __attribute__((format(printf, 2, 3))) void FailFlatness(int code, const char* format,
                                                                      ...) {
-  char* text = Context().spectrum.flatnessText;
+  char* text = SpectrumContext().flatnessText;
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, kMessageSize, format, args);
@@ -51,7 +51,7 @@ auto Query(Read&& read) {
   try {
     return read();
   } catch (const Failure& failure) {
-    std::snprintf(Context().spectrum.flatnessText, kMessageSize, "%s", LastErrorText());
+    std::snprintf(SpectrumContext().flatnessText, kMessageSize, "%s", LastErrorText());
     throw;
   }
 }

@@ -30,6 +30,10 @@ struct SpectrumState {
   char flatnessText[1024] = {0};
 };
 
+// The process-wide state of the spectrum verification: created when the library is loaded,
+// destroyed when it is unloaded. Only its own subsystem writes it.
+SpectrumState& SpectrumContext();
+
 }  // namespace zr6050ext
 
 #endif

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "ZRapiExt.h"
-#include "capture/single_segment_playback.h"
+#include "waveform/single_segment_playback.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "waveform/waveform_state.h"
 #include "waveform/waveform_generator.h"
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
@@ -97,7 +97,7 @@ void PlayDirtyPacket(double rfFreqMHz, double powerDbm, int vsgPort, const char*
     for (int k = 1; k <= 10; ++k) {
       int index = 0;
       if (ListAdd(DirtyPacketListName(k).c_str(), 0.0, 0.0, &index) != 0) {
-        RaiseKeep(Context().waveformList.listErrorCode);
+        RaiseKeep(WaveformListContext().listErrorCode);
       }
       ++added;
     }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "capture/capture_setup.h"
-#include "frame/library_context.h"
+#include "frame/generator_handle.h"
+#include "frame/frame_state.h"
+#include "waveform/waveform_state.h"
 #include "waveform/marker_layout.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
@@ -21,14 +23,14 @@
 namespace zr6050ext {
 namespace {
 
-WaveformGeneratorState& Generator() { return Context().generator; }
+WaveformGeneratorState& Generator() { return GeneratorContext(); }
 
 // Loads a signal file into the generator handle. When that handle is the
 // library's own, a load replaces the capture record of the last capture (a
 // refused load leaves the record as it was).
 bool LoadIntoGenerator(zrapiHndl& handle, const char* fileName) {
   if (handle.LoadSignalFile(fileName) != 0) return false;
-  if (&handle == Context().frame.hndl) NoteCaptureRecordReplaced();
+  if (&handle == FrameContext().hndl) NoteCaptureRecordReplaced();
   return handle.capturedData != nullptr;
 }
 
@@ -148,7 +150,7 @@ int Guarded(Body&& body) noexcept {
 }  // namespace
 
 int AddGeneratorWaveform(const char* modFileName, AddedWaveform& measured) {
-  zrapiHndl* handle = Generator().handle;
+  zrapiHndl* handle = GeneratorHandle();
   if (handle == nullptr || modFileName == nullptr) return kMswfLoadFailed;
   if (!LoadIntoGenerator(*handle, modFileName)) return kMswfLoadFailed;
 
@@ -228,7 +230,7 @@ std::string SelfTestOutputFile() {
 }
 
 int RunGeneratorSelfTest() {
-  zrapiHndl* handle = Generator().handle;
+  zrapiHndl* handle = GeneratorHandle();
   if (handle == nullptr) return kMswfLoadFailed;
   std::string input;
   std::string output;

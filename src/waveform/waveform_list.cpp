@@ -8,16 +8,16 @@
 #include <cstring>
 #include <vector>
 
-#include "capture/single_segment_playback.h"
+#include "waveform/single_segment_playback.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "waveform/waveform_state.h"
 #include "waveform/waveform_generator.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace zr6050ext {
 namespace {
 
-WaveformListState& List() { return Context().waveformList; }
+WaveformListState& List() { return WaveformListContext(); }
 
 void BeginListOperation() {
   WaveformListState& list = List();

@@ -28,9 +28,6 @@ struct WaveformRecord {
 };
 
 struct WaveformGeneratorState {
-  zrapiHndl* handle = nullptr;  // the generator handle (MSWF_Init), not owned
-  // Handles MSWF_Init created itself (null handle given); kept until unload.
-  std::vector<std::shared_ptr<zrapiHndl>> createdHandles;
   // Keyed by the file name exactly as added (byte-wise, case-sensitive).
   std::map<std::string, WaveformRecord, std::less<>> store;
   // Working memory of the sample pass, kept between generations so that a
@@ -54,6 +51,14 @@ struct WaveformListState {
   std::vector<double> peakAlignments;  // dB, the power adjustment handed to the generator
   std::vector<double> peakToAverages;  // dB, of the file's first burst
 };
+
+// The process-wide state of the waveform list exports: created when the library is loaded,
+// destroyed when it is unloaded. Only its own subsystem writes it.
+WaveformListState& WaveformListContext();
+
+// The process-wide state of the multi-segment waveform generator: created when the library is loaded,
+// destroyed when it is unloaded. Only its own subsystem writes it.
+WaveformGeneratorState& GeneratorContext();
 
 }  // namespace zr6050ext
 

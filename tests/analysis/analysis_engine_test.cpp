@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "analysis/analysis_engine.h"
-#include "analysis/packet_source.h"
+#include "packets/packet_source.h"
 #include "engine_fixture.h"
 #include "frame/call_frame.h"
+
+using zr6050ext::StoreContext;
+using zr6050ext::MultiAnalysisContext;
 
 namespace {
 
@@ -21,7 +24,6 @@ using storetest::Ints;
 using storetest::LastMessage;
 using storetest::RealSets;
 using storetest::Texts;
-using zr6050ext::Context;
 
 // ---- packet cuts ----
 
@@ -66,7 +68,7 @@ TEST_F(EngineFixture, MultiAnalysisCaptureIsCutAtOffsetsLessTwoPerPacket) {
 // length), in the order centre, lower, upper.
 TEST_F(EngineFixture, ThreeBandMaskPacketJoinsCentreAndSideBands) {
   MultiAnalysisRecord({{MASK_40M, 100, 2}}, 12, [](int n) { return n; });
-  auto& state = Context().multiAnalysis;
+  auto& state = MultiAnalysisContext();
   state.lowerSideBandHz = 5150e6;
   state.upperSideBandHz = 5230e6;
   state.lowerSideBand.reset(EngineFixture::MakeRecord(2 * 8240, [](int n) { return 1e6 + n; }, nullptr));
@@ -108,13 +110,13 @@ TEST_F(EngineFixture, PacketsOutsideTheCaptureAreRefused) {
       {"offsets of an older, shorter run",
        [](EngineFixture& f) {
          f.MultiAnalysisRecord({{POWER, 100, 3}});
-         Context().multiAnalysis.captureOffsets.resize(2);
+         MultiAnalysisContext().captureOffsets.resize(2);
        },
        ANALYSIS_POWER, "Error: Invalid data capture. Packet 2 is not in the captured data\n"},
       {"side bands of another length",
        [](EngineFixture& f) {
          f.MultiAnalysisRecord({{MASK_40M, 100, 2}}, 12);
-         auto& state = Context().multiAnalysis;
+         auto& state = MultiAnalysisContext();
          state.lowerSideBand.reset(EngineFixture::MakeRecord(2 * 8240, [](int) { return 0.0; }, nullptr));
          state.upperSideBand.reset(EngineFixture::MakeRecord(2 * 8160, [](int) { return 0.0; }, nullptr));
        },
@@ -524,7 +526,7 @@ TEST_F(EngineFixture, PowerOnLongTrainingSymbolsByRateAndCaptureKind) {
     for (const auto& set : lts) EXPECT_NEAR(set[0], -20.0, 1e-9);  // samples of 0.1 + 0j
     EXPECT_EQ(ZREMU_JournalCount("Analyze"), 0);
     if (c.ltsSets == 0) {
-      EXPECT_TRUE(Context().store.realValues.empty());
+      EXPECT_TRUE(StoreContext().realValues.empty());
     }
   }
 }

@@ -15,7 +15,6 @@ namespace {
 using storetest::Ints;
 using storetest::LastMessage;
 using storetest::RealSets;
-using zr6050ext::Context;
 
 // ---- the analysis objects ----
 

@@ -12,7 +12,8 @@
 
 #include "control/zremu_control.h"
 #include "control/zremu_script.h"
-#include "frame/library_context.h"
+#include "capture/capture_state.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "store_contents.h"
 #include "support/capture_fixture.h"
 #include "zr6050ext/zr6050ext.h"
@@ -26,7 +27,7 @@ class EngineFixture : public CaptureFixture {
                    const std::function<double(int)>& value = [](int) { return 0.1; }) {
     hndl->capturedData = MakeRecord(samples, value, hndl->capturedData);
     g_captureCnt = packets;
-    zr6050ext::Context().capture.multiCaptureDataRate = dataRate;
+    zr6050ext::CaptureContext().multiCaptureDataRate = dataRate;
   }
 
   // The state a collected multi-analysis run leaves: the table, `packets`
@@ -34,7 +35,7 @@ class EngineFixture : public CaptureFixture {
   // samples, and a record holding them.
   void MultiAnalysisRecord(std::vector<zr6050ext::MultiAnalysisEntry> table, int dataRate = 4,
                            const std::function<double(int)>& value = [](int) { return 0.1; }) {
-    auto& state = zr6050ext::Context().multiAnalysis;
+    auto& state = zr6050ext::MultiAnalysisContext();
     int packets = 0;
     int longestUs = 0;
     for (const auto& entry : table) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "analysis/store_contents.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -115,7 +115,7 @@ TEST_F(ClearStoresTest, AnyOtherTypeEmptiesAllFourMaps) {
   for (int type : {int{ANALYSIS_11AG}, int{ANALYSIS_MASK}, 0, 99}) {
     SetUp();
     zr6050ext::ClearMeasurementStores(type);
-    const auto& store = zr6050ext::Context().store;
+    const auto& store = zr6050ext::StoreContext();
     EXPECT_TRUE(store.realValues.empty()) << type;
     EXPECT_TRUE(store.imagValues.empty()) << type;
     EXPECT_TRUE(store.intValues.empty()) << type;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/measurement_store.h"
-#include "analysis/result_catalogue.h"
+#include "analysis/result_unpacker.h"
+#include "store/measurement_store.h"
+#include "store/result_catalogue.h"
 #include "analysis/store_contents.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -91,7 +92,7 @@ void CheckCatalogue(std::initializer_list<int> analysisTypes, int captureType,
     }
   }
 
-  const auto& store = zr6050ext::Context().store;
+  const auto& store = zr6050ext::StoreContext();
   for (int type : analysisTypes) {
     SCOPED_TRACE("analysis type " + std::to_string(type));
     zr6050ext::ClearMeasurementStores(0);
@@ -323,7 +324,7 @@ TEST(ResultUnpacker, RefusesAResultOfAnotherClassAndFilesNothing) {
       {ANALYSIS_BLUETOOTH, 0, std::make_shared<zrapiResultPower>(),
        "Error: results object is not bluetooth analysis type\n"},
   };
-  const auto& store = zr6050ext::Context().store;
+  const auto& store = zr6050ext::StoreContext();
   for (const Case& c : cases) {
     EXPECT_EQ(zr6050ext::UnpackResult(c.type, c.result.get(), c.captureType), 1) << c.message;
     EXPECT_EQ(LastMessage(), c.message);
@@ -342,7 +343,7 @@ TEST(ResultUnpacker, NullResultAndTypesWithoutCatalogue) {
     EXPECT_EQ(zr6050ext::UnpackResult(type, &power, 0), 0) << type;
     EXPECT_EQ(LastMessage(), "");
   }
-  const auto& store = zr6050ext::Context().store;
+  const auto& store = zr6050ext::StoreContext();
   EXPECT_TRUE(store.intValues.empty() && store.realValues.empty() && store.stringValues.empty());
 }
 
@@ -389,7 +390,7 @@ TEST(ResultUnpacker, Ht40NullSubResultStopsAndKeepsWhatWasFiled) {
   EXPECT_EQ(zr6050ext::UnpackResult(ANALYSIS_FFT, &noArray, 1), 1) << "count without an array";
   auto none = Ht40Result({});
   EXPECT_EQ(zr6050ext::UnpackResult(ANALYSIS_MASK, none.get(), 1), 0);
-  EXPECT_TRUE(zr6050ext::Context().store.intValues.empty());
+  EXPECT_TRUE(zr6050ext::StoreContext().intValues.empty());
 }
 
 }  // namespace

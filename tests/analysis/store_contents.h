@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/measurement_store.h"
-#include "frame/library_context.h"
+#include "store/measurement_store.h"
+#include "frame/frame_state.h"
 #include "zrapi.h"
 
 namespace storetest {
@@ -36,20 +36,20 @@ inline Sets SetsOf(const zr6050ext::NameMap<zr6050ext::VectorSets>& map, const c
   return sets ? *sets : Sets{};
 }
 
-inline Sets RealSets(const char* name) { return SetsOf(zr6050ext::Context().store.realValues, name); }
-inline Sets ImagSets(const char* name) { return SetsOf(zr6050ext::Context().store.imagValues, name); }
+inline Sets RealSets(const char* name) { return SetsOf(zr6050ext::StoreContext().realValues, name); }
+inline Sets ImagSets(const char* name) { return SetsOf(zr6050ext::StoreContext().imagValues, name); }
 
 inline std::vector<int> Ints(const char* name) {
-  const auto* ints = zr6050ext::FindSeries(zr6050ext::Context().store.intValues, name);
+  const auto* ints = zr6050ext::FindSeries(zr6050ext::StoreContext().intValues, name);
   return ints ? *ints : std::vector<int>{};
 }
 
 inline std::vector<std::string> Texts(const char* name) {
-  const auto* texts = zr6050ext::FindSeries(zr6050ext::Context().store.stringValues, name);
+  const auto* texts = zr6050ext::FindSeries(zr6050ext::StoreContext().stringValues, name);
   return texts ? *texts : std::vector<std::string>{};
 }
 
-inline std::string LastMessage() { return zr6050ext::Context().frame.lastErrorMessage; }
+inline std::string LastMessage() { return zr6050ext::FrameContext().lastErrorMessage; }
 
 }  // namespace storetest
 

@@ -9,14 +9,15 @@
 
 #include "control/zremu_control.h"
 #include "control/zremu_waveform.h"
-#include "capture/capture_access.h"
-#include "frame/library_context.h"
+#include "packets/capture_access.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "support/capture_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
+using zr6050ext::MultiAnalysisContext;
+
 namespace {
 
-using zr6050ext::Context;
 namespace fs = std::filesystem;
 
 class CaptureAccessTest : public CaptureFixture {
@@ -112,7 +113,7 @@ TEST_F(CaptureAccessTest, MultiAnalysisPacketIsCutToItsEntrysLength) {
   Transmit();
   RunMultiAnalysis({{EVM, 200, 3}, {POWER, 100, 2}});
   const zrapiCapture& record = *hndl->capturedData;
-  const auto& offsets = Context().multiAnalysis.captureOffsets;
+  const auto& offsets = MultiAnalysisContext().captureOffsets;
   const struct {
     int index;
     int sequencePacket;
@@ -142,7 +143,7 @@ TEST_F(CaptureAccessTest, StaleRunsNeverReadPastTheRecord) {
   // Finish after a plain capture was armed: no multi-analysis packets.
   ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(5, 2412, 0.0, 100, 0, 2, 2, -25.0), 0);
   ASSERT_EQ(ZR6050EXT_FinishMultiAnalysisCapture(), 0) << LastErr();
-  EXPECT_EQ(Context().multiAnalysis.captureCount, 0);
+  EXPECT_EQ(MultiAnalysisContext().captureCount, 0);
   EXPECT_EQ(ZR6050EXT_GetSpecificCapture(0, &packet, &isHt40), 9);
   EXPECT_EQ(ZR6050EXT_SaveCapture("stale", -1), 9);
   EXPECT_EQ(LastErr(), "Error: No capture found\n");
@@ -189,7 +190,7 @@ TEST_F(CaptureAccessTest, Mask40MPacketJoinsTheThreeBands) {
   dut.idleUs = 200.0;
   Transmit();
   RunMultiAnalysis({{MASK_40M, 100, 3}}, 5190);
-  const auto& state = Context().multiAnalysis;
+  const auto& state = MultiAnalysisContext();
   const int length = 103 * 80 - 2;
   for (int i : {0, 2}) {
     SCOPED_TRACE(i);

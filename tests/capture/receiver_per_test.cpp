@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/receiver_per.h"
+#include "waveform/receiver_per.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut_rx.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
+#include "waveform/waveform_state.h"
 #include "instrument/instrument_state.h"
 #include "support/waveform_fixture.h"
 #include "zr6050ext/zr6050ext.h"
@@ -102,7 +103,7 @@ TEST_F(ReceiverPerTest, PerFallsFromAllToNoneAcrossTheSensitivity) {
   // The analyser's reference level is the waveform's peak-to-average ratio
   // above vsaPowerLevel; both carriers are at 2412 MHz.
   const auto& applied = *hndl->emu;
-  EXPECT_NEAR(applied.appliedRx.vsa[0].rfAmplDb, -10.0 + zr6050ext::Context().waveformList.peakToAverages[0], 1e-9);
+  EXPECT_NEAR(applied.appliedRx.vsa[0].rfAmplDb, -10.0 + zr6050ext::WaveformListContext().peakToAverages[0], 1e-9);
   EXPECT_EQ(applied.appliedRx.rfFreqHz, 2412e6);
   EXPECT_EQ(applied.appliedTx.rfFreqHz, 2412e6);
   EXPECT_EQ(applied.appliedRx.captureSetupFlag, 1);
@@ -197,7 +198,7 @@ TEST_F(ReceiverPerTest, FailuresKeepTheirCodeAndMessage) {
     ZREMU_ClearFaults();
     if (c.fault != nullptr) ZREMU_InjectFault(c.fault, 4, "refused by test", 0);
     EXPECT_EQ(ZR6050EXT_RxPer(c.waveformIndex, 2412.0, -60.0, -50.0, 5.0, 10, 2, -10.0, 0.0), c.code) << c.label;
-    EXPECT_EQ(std::string(zr6050ext::Context().frame.lastErrorMessage), c.message) << c.label;
+    EXPECT_EQ(std::string(zr6050ext::FrameContext().lastErrorMessage), c.message) << c.label;
     EXPECT_TRUE(NoneFiled()) << c.label;
   }
 }

@@ -9,12 +9,13 @@
 
 #include "control/zremu_control.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 #include "zr6050ext/zr6050ext.h"
+
+using zr6050ext::FrameContext;
 
 namespace {
 
-using zr6050ext::Context;
 
 const std::string kLong(2000, 'a');
 
@@ -38,7 +39,7 @@ class CallFrameTest : public ::testing::TestWithParam<FrameCase> {
   // The failure of an earlier call, with a message that fills the buffer.
   void SetUp() override {
     ZREMU_Reset();
-    auto& f = Context().frame;
+    auto& f = FrameContext();
     f.lastErrorCode = 77;
     std::memset(f.lastErrorMessage, 'z', sizeof f.lastErrorMessage - 1);
     f.lastErrorMessage[sizeof f.lastErrorMessage - 1] = '\0';
@@ -50,7 +51,7 @@ TEST_P(CallFrameTest, LeavesCodeAndMessage) {
   const int rc = c.clearFirst ? zr6050ext::RunExport([&] { c.body(); })
                                : zr6050ext::RunWithoutClear([&] { c.body(); });
 
-  const auto& f = Context().frame;
+  const auto& f = FrameContext();
   EXPECT_EQ(rc, c.expectedCode);
   EXPECT_EQ(f.lastErrorCode, c.expectedCode);
   EXPECT_EQ(std::string(f.lastErrorMessage), c.expectedMessage);
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"StrayException", true, [] { throw 42; }, 1, "Error: Unexpected failure\n"},
         FrameCase{"WithoutClearKeepsTheEarlierFailure", false, [] {}, 77, Bounded(std::string(1023, 'z'))},
         FrameCase{"WithoutClearSetsTheCodeOnly", false,
-                  [] { Context().frame.lastErrorCode = 2004; }, 2004,
+                  [] { FrameContext().lastErrorCode = 2004; }, 2004,
                   Bounded(std::string(1023, 'z'))}));
 
 }  // namespace

@@ -5,14 +5,17 @@
 #include <string>
 
 #include "control/zremu_control.h"
-#include "frame/library_context.h"
+#include "frame/generator_handle.h"
+#include "frame/frame_state.h"
+#include "waveform/waveform_state.h"
 #include "instrument/api_start.h"
 #include "instrument/instrument_state.h"
 #include "zr6050ext/zr6050ext.h"
 
+using zr6050ext::FrameContext;
+
 namespace {
 
-using zr6050ext::Context;
 
 // The generator keeps its own codes: the failure of an earlier library call
 // stays readable across MSWF_Init, whatever MSWF_Init returns.
@@ -23,7 +26,7 @@ class GeneratorHandleTest : public ::testing::Test {
     ASSERT_EQ(ZR6050EXT_GetVersion(nullptr, 8), 1);
   }
   static void ExpectEarlierFailureKept() {
-    EXPECT_EQ(Context().frame.lastErrorCode, 1);
+    EXPECT_EQ(FrameContext().lastErrorCode, 1);
     EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
   }
 };
@@ -34,7 +37,7 @@ TEST_F(GeneratorHandleTest, AdoptsAGivenHandleWithoutCallingTheInstrument) {
   ZREMU_ClearJournal();
 
   EXPECT_EQ(MSWF_Init(hndl), 0);
-  EXPECT_EQ(Context().generator.handle, hndl);
+  EXPECT_EQ(zr6050ext::GeneratorHandle(), hndl);
   EXPECT_EQ(ZREMU_JournalSize(), 0);
   ExpectEarlierFailureKept();
   ZREMU_DestroyHandle(hndl);
@@ -43,7 +46,7 @@ TEST_F(GeneratorHandleTest, AdoptsAGivenHandleWithoutCallingTheInstrument) {
 TEST_F(GeneratorHandleTest, NullHandleStartsTheApiOnAHandleOfItsOwn) {
   EXPECT_EQ(MSWF_Init(nullptr), 0);
 
-  zrapiHndl* own = Context().generator.handle;
+  zrapiHndl* own = zr6050ext::GeneratorHandle();
   ASSERT_NE(own, nullptr);
   EXPECT_TRUE(emu::ApiStarted());
   ASSERT_NE(ZREMU_JournalLast("zrapiInit"), nullptr);
@@ -57,7 +60,7 @@ TEST_F(GeneratorHandleTest, NullHandleStartsTheApiOnAHandleOfItsOwn) {
 TEST_F(GeneratorHandleTest, ReturnsTheApiStartResultAndStillMakesTheHandle) {
   ZREMU_InjectFault("zrapiInit", 7, "driver not loaded", 0);
   EXPECT_EQ(MSWF_Init(nullptr), 7);
-  EXPECT_NE(Context().generator.handle, nullptr);
+  EXPECT_NE(zr6050ext::GeneratorHandle(), nullptr);
   ExpectEarlierFailureKept();
 }
 
@@ -65,9 +68,9 @@ TEST_F(GeneratorHandleTest, ReturnsTheApiStartResultAndStillMakesTheHandle) {
 // for whoever still holds it.
 TEST_F(GeneratorHandleTest, SecondInitKeepsTheEarlierHandleAlive) {
   ASSERT_EQ(MSWF_Init(nullptr), 0);
-  zrapiHndl* first = Context().generator.handle;
+  zrapiHndl* first = zr6050ext::GeneratorHandle();
   ASSERT_EQ(MSWF_Init(nullptr), 0);
-  zrapiHndl* second = Context().generator.handle;
+  zrapiHndl* second = zr6050ext::GeneratorHandle();
 
   EXPECT_NE(first, second);
   EXPECT_EQ(first->SetApiMode("SEQUENCE"), 0);

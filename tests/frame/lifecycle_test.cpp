@@ -10,15 +10,21 @@
 #include <vector>
 
 #include "ZRapiExt.h"
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "control/zremu_control.h"
-#include "frame/library_context.h"
+#include "frame/generator_handle.h"
+#include "spectrum/spectrum_state.h"
+#include "multianalysis/multi_analysis_state.h"
+#include "capture/capture_state.h"
+#include "frame/frame_state.h"
+#include "waveform/waveform_state.h"
 #include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
+using zr6050ext::FrameContext;
+
 namespace {
 
-using zr6050ext::Context;
 
 constexpr const char* kVersionLine = "ZR6050Ext: 1.9.0.35 (2012-3-12)\n";
 
@@ -42,18 +48,18 @@ TEST_F(LifecycleTest, InitWithNullHandleChangesNothing) {
 
   EXPECT_EQ(ZR6050EXT_Init(nullptr), 1);
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: hndl is null pointer\n");
-  EXPECT_EQ(Context().frame.hndl, hndl);
-  EXPECT_TRUE(Context().frame.initialised);
+  EXPECT_EQ(FrameContext().hndl, hndl);
+  EXPECT_TRUE(FrameContext().initialised);
   EXPECT_EQ(ZREMU_JournalSize(), 0);
 }
 
 TEST_F(LifecycleTest, InitStartsEverythingOnTheHandle) {
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
 
-  const auto& f = Context().frame;
+  const auto& f = FrameContext();
   EXPECT_TRUE(f.initialised);
   EXPECT_EQ(f.hndl, hndl);
-  EXPECT_EQ(Context().generator.handle, hndl);
+  EXPECT_EQ(zr6050ext::GeneratorHandle(), hndl);
   EXPECT_NE(f.timerId, -1);
   EXPECT_NE(f.loggerId, -1);
   // EVM is an amplitude ratio in dB (kind 2); the rest are powers in dB (1).
@@ -141,17 +147,17 @@ TEST_P(InitFailureTest, StopsAtTheFailingStep) {
 
   EXPECT_EQ(ZR6050EXT_Init(hndl), c.expectedCode);
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), c.expectedMessage);
-  const auto& f = Context().frame;
+  const auto& f = FrameContext();
   EXPECT_EQ(f.hndl, hndl);
   EXPECT_FALSE(f.initialised);
-  EXPECT_EQ(Context().generator.handle, nullptr);
+  EXPECT_EQ(zr6050ext::GeneratorHandle(), nullptr);
   EXPECT_EQ(f.timerId, -1);
   EXPECT_TRUE(f.averagingKinds.empty());
   EXPECT_EQ(ZREMU_JournalCount("ZREXT_DBG_KeepVsaVsgInSequenceMode"), 0);
 
   // The caller repeats the start once the tester answers.
   EXPECT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
-  EXPECT_TRUE(Context().frame.initialised);
+  EXPECT_TRUE(FrameContext().initialised);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,12 +172,12 @@ TEST_F(LifecycleTest, OtherTesterTypeIsRefusedBeforeTheGeneratorTimerAndTable) {
   EXPECT_STREQ(ZR6050EXT_GetLastErr(),
                "Error: The tester is not ZR6050. Please connect to ZR6050 tester in order to use "
                "module ZR6050Ext\n");
-  EXPECT_EQ(Context().frame.hndl, hndl);
-  EXPECT_FALSE(Context().frame.initialised);
-  EXPECT_EQ(Context().generator.handle, nullptr);
-  EXPECT_EQ(Context().frame.timerId, -1);
+  EXPECT_EQ(FrameContext().hndl, hndl);
+  EXPECT_FALSE(FrameContext().initialised);
+  EXPECT_EQ(zr6050ext::GeneratorHandle(), nullptr);
+  EXPECT_EQ(FrameContext().timerId, -1);
   EXPECT_EQ(ZREMU_JournalCount("TIMER_CreateTimer"), 0);
-  EXPECT_TRUE(Context().frame.averagingKinds.empty());
+  EXPECT_TRUE(FrameContext().averagingKinds.empty());
 }
 
 TEST_F(LifecycleTest, FailedCacheClearDoesNotStopTheStart) {
@@ -182,16 +188,16 @@ TEST_F(LifecycleTest, FailedCacheClearDoesNotStopTheStart) {
 
 TEST_F(LifecycleTest, SecondInitKeepsTableAndTimer) {
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
-  const double firstStart = Context().frame.timerStartTime;
-  const int timerId = Context().frame.timerId;
+  const double firstStart = FrameContext().timerStartTime;
+  const int timerId = FrameContext().timerId;
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
 
-  const auto& table = Context().frame.averagingKinds;
+  const auto& table = FrameContext().averagingKinds;
   EXPECT_EQ(table.size(), 15u);
   ASSERT_EQ(table.count("evmAll"), 1u);
   EXPECT_EQ(table.at("evmAll"), 2);
-  EXPECT_EQ(Context().frame.timerId, timerId);
-  EXPECT_EQ(Context().frame.timerStartTime, firstStart);
+  EXPECT_EQ(FrameContext().timerId, timerId);
+  EXPECT_EQ(FrameContext().timerStartTime, firstStart);
   EXPECT_EQ(ZREMU_JournalCount("TIMER_CreateTimer"), 1);
   EXPECT_EQ(ZREMU_JournalCount("ZREXT_Init"), 2);
 }
@@ -201,8 +207,8 @@ TEST_F(LifecycleTest, InitBindsAnotherHandle) {
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
   ASSERT_EQ(ZR6050EXT_Init(other), 0);
-  EXPECT_EQ(Context().frame.hndl, other);
-  EXPECT_EQ(Context().generator.handle, other);
+  EXPECT_EQ(FrameContext().hndl, other);
+  EXPECT_EQ(zr6050ext::GeneratorHandle(), other);
   ZR6050EXT_Terminate();
   ZREMU_DestroyHandle(other);
 }
@@ -228,11 +234,11 @@ TEST_P(TerminateTest, ReportsTheReleaseOnly) {
   if (c.terminateFault) ZREMU_InjectFault("ZREXT_Terminate", c.terminateFault, "y", 0);
 
   EXPECT_EQ(ZR6050EXT_Terminate(), c.expectedCode);
-  EXPECT_EQ(Context().frame.lastErrorCode, c.expectedCode);
-  EXPECT_EQ(Context().frame.lastErrorMessage[0], '\0');
-  EXPECT_EQ(Context().frame.hndl, hndl);
-  EXPECT_FALSE(Context().frame.initialised);
-  EXPECT_EQ(Context().frame.averagingKinds.size(), 15u);
+  EXPECT_EQ(FrameContext().lastErrorCode, c.expectedCode);
+  EXPECT_EQ(FrameContext().lastErrorMessage[0], '\0');
+  EXPECT_EQ(FrameContext().hndl, hndl);
+  EXPECT_FALSE(FrameContext().initialised);
+  EXPECT_EQ(FrameContext().averagingKinds.size(), 15u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TerminateTest,
@@ -278,14 +284,13 @@ TEST_F(LifecycleTest, StoppedLibraryNeverFollowsTheCallersHandle) {
 // measured: only the caller's next capture or New empties it.
 TEST_F(LifecycleTest, RestartKeepsEveryStore) {
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
-  auto& ctx = Context();
   zr6050ext::FileScalar("rmsPower", -12.5);
   g_captureCnt = 4;
-  ctx.capture.multiCaptureDataRate = 9;
-  ctx.multiAnalysis.table.push_back({MASK_20M, 300, 2});
-  ctx.multiAnalysis.captureOffsets = {0, 24240};
-  ctx.spectrum.userUpper20 = {{0.0, 0.0}, {9.0, 0.0}, {11.0, -20.0}, {20.0, -28.0}, {30.0, -40.0}};
-  ctx.waveformList.waveformFiles.push_back("a.mod");
+  zr6050ext::CaptureContext().multiCaptureDataRate = 9;
+  zr6050ext::MultiAnalysisContext().table.push_back({MASK_20M, 300, 2});
+  zr6050ext::MultiAnalysisContext().captureOffsets = {0, 24240};
+  zr6050ext::SpectrumContext().userUpper20 = {{0.0, 0.0}, {9.0, 0.0}, {11.0, -20.0}, {20.0, -28.0}, {30.0, -40.0}};
+  zr6050ext::WaveformListContext().waveformFiles.push_back("a.mod");
 
   ASSERT_EQ(ZR6050EXT_Terminate(), 0);
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
@@ -294,11 +299,11 @@ TEST_F(LifecycleTest, RestartKeepsEveryStore) {
   EXPECT_EQ(ZR6050EXT_GetNumberOfResultSet("rmsPower", &sets), 0) << ZR6050EXT_GetLastErr();
   EXPECT_EQ(sets, 1);
   EXPECT_EQ(g_captureCnt, 4);
-  EXPECT_EQ(ctx.capture.multiCaptureDataRate, 9);
-  EXPECT_EQ(ctx.multiAnalysis.table.size(), 1u);
-  EXPECT_EQ(ctx.multiAnalysis.captureOffsets.size(), 2u);
-  EXPECT_EQ(ctx.spectrum.userUpper20.size(), 5u);
-  EXPECT_EQ(ctx.waveformList.waveformFiles.size(), 1u);
+  EXPECT_EQ(zr6050ext::CaptureContext().multiCaptureDataRate, 9);
+  EXPECT_EQ(zr6050ext::MultiAnalysisContext().table.size(), 1u);
+  EXPECT_EQ(zr6050ext::MultiAnalysisContext().captureOffsets.size(), 2u);
+  EXPECT_EQ(zr6050ext::SpectrumContext().userUpper20.size(), 5u);
+  EXPECT_EQ(zr6050ext::WaveformListContext().waveformFiles.size(), 1u);
 }
 
 struct InstrumentExport {
@@ -408,7 +413,7 @@ TEST_F(LifecycleTest, LastErrFallsBackToTheHandleText) {
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
   // Reading the text clears nothing.
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
-  EXPECT_EQ(Context().frame.lastErrorCode, 1);
+  EXPECT_EQ(FrameContext().lastErrorCode, 1);
 
   hndl->errorText[0] = '\0';
   char buffer[64];

@@ -8,7 +8,7 @@
 
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 #include "frame/timer_controls.h"
 #include "instrument/extension_state.h"
 #include "instrument/instrument_state.h"
@@ -16,46 +16,47 @@
 #include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
+using zr6050ext::FrameContext;
+
 namespace {
 
-using zr6050ext::Context;
 
 TEST(TimerBeforeInit, ReportAndStopCallNothing) {
   ZREMU_Reset();
   EXPECT_EQ(ZR6050EXT_ReportTimerDurations(), 0);
   EXPECT_EQ(ZR6050EXT_StopZR6050ExtTimer(), 0);
   EXPECT_EQ(ZREMU_JournalSize(), 0);
-  EXPECT_EQ(Context().frame.timerId, -1);
+  EXPECT_EQ(FrameContext().timerId, -1);
 }
 
 TEST(TimerBeforeInit, TimerThatCannotBeCreatedStaysUnset) {
   ZREMU_Reset();
   ZREMU_InjectFault("TIMER_CreateTimer", 5, "no timer", 0);
   EXPECT_EQ(ZR6050EXT_StartZR6050ExtTimer(), 0);
-  EXPECT_EQ(Context().frame.timerId, -1);
-  EXPECT_NE(Context().frame.loggerId, -1);
+  EXPECT_EQ(FrameContext().timerId, -1);
+  EXPECT_NE(FrameContext().loggerId, -1);
   // The next start tries again.
   EXPECT_EQ(ZR6050EXT_StartZR6050ExtTimer(), 0);
-  EXPECT_NE(Context().frame.timerId, -1);
+  EXPECT_NE(FrameContext().timerId, -1);
   EXPECT_EQ(ZREMU_JournalCount("LOGGER_CreateLogger"), 1);
 }
 
 class TimerControlsTest : public TesterFixture {};
 
 TEST_F(TimerControlsTest, SecondStartDoesNotRestart) {
-  const double start = Context().frame.timerStartTime;
-  const int timerId = Context().frame.timerId;
+  const double start = FrameContext().timerStartTime;
+  const int timerId = FrameContext().timerId;
   ZREMU_ClearJournal();
   EXPECT_EQ(ZR6050EXT_StartZR6050ExtTimer(), 0);
   EXPECT_EQ(ZREMU_JournalSize(), 0);
-  EXPECT_EQ(Context().frame.timerStartTime, start);
-  EXPECT_EQ(Context().frame.timerId, timerId);
+  EXPECT_EQ(FrameContext().timerStartTime, start);
+  EXPECT_EQ(FrameContext().timerId, timerId);
 }
 
 // The report stops the whole-library interval, keeps its duration and stop
 // time and prints the tester's report; the stop export forgets the history.
 TEST_F(TimerControlsTest, ReportThenClearHistory) {
-  const auto& f = Context().frame;
+  const auto& f = FrameContext();
   testing::internal::CaptureStdout();
   EXPECT_EQ(ZR6050EXT_ReportTimerDurations(), 0);
   const std::string report = testing::internal::GetCapturedStdout();
@@ -83,9 +84,9 @@ TEST_F(TimerControlsTest, ReportThenClearHistory) {
 TEST_F(TimerControlsTest, AnalysisIntervalsUseTheLibraryTimer) {
   zr6050ext::StartAnalysisTimer(ANALYSIS_11B);
   zr6050ext::StopAnalysisTimer(ANALYSIS_11B);
-  const auto kept = emu::TimerDurations(Context().frame.timerId, "AnalysisEnum_3");
+  const auto kept = emu::TimerDurations(FrameContext().timerId, "AnalysisEnum_3");
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0], Context().frame.timerDuration);
+  EXPECT_EQ(kept[0], FrameContext().timerDuration);
   EXPECT_STREQ(ZREMU_JournalLast("TIMER_StopTimer"), "timerId=1; label=AnalysisEnum_3");
 }
 
@@ -103,7 +104,7 @@ TEST_F(TimerControlsTest, PassThroughExportsKeepTheLastError) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(ZR6050EXT_DBG_EnableLoopbackTest(1), 8);
 
-  EXPECT_EQ(Context().frame.lastErrorCode, 1);
+  EXPECT_EQ(FrameContext().lastErrorCode, 1);
   EXPECT_EQ(ZR6050EXT_GetLastErr(), message);
 }
 
@@ -113,7 +114,7 @@ TEST_F(TimerControlsTest, LoopbackSwitchReachesTheTester) {
   EXPECT_EQ(ZR6050EXT_DBG_EnableLoopbackTest(0), 0);
   EXPECT_FALSE(emu::Ext().loopback);
   EXPECT_EQ(ZR6050EXT_DBG_EnableLoopbackTest(7), ZREXT_ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(Context().frame.lastErrorCode, 0);
+  EXPECT_EQ(FrameContext().lastErrorCode, 0);
 }
 
 // The cache clear sets only the code: an earlier message stays readable.
@@ -132,7 +133,7 @@ TEST_P(SeqCacheClearTest, SetsOnlyTheCode) {
   if (c.fault) ZREMU_InjectFault("ZREXT_MpsSeqCacheClear", c.fault, "cache locked", 0);
 
   EXPECT_EQ(ZR6050EXT_SeqCacheClear(), c.expectedCode);
-  EXPECT_EQ(Context().frame.lastErrorCode, c.expectedCode);
+  EXPECT_EQ(FrameContext().lastErrorCode, c.expectedCode);
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
 }
 
@@ -166,8 +167,8 @@ TEST_P(CaptureTimeOutFailureTest, ReturnsTheInstrumentCodeUnchanged) {
   if (c.fault) ZREMU_InjectFault("SetTxRx", c.fault, "settings refused", 0);
 
   EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(c.timeOut), c.expectedCode);
-  EXPECT_EQ(Context().frame.lastErrorCode, c.expectedCode);
-  EXPECT_EQ(Context().frame.lastErrorMessage[0], '\0');
+  EXPECT_EQ(FrameContext().lastErrorCode, c.expectedCode);
+  EXPECT_EQ(FrameContext().lastErrorMessage[0], '\0');
   EXPECT_NE(std::string(hndl->errorText), "");
   EXPECT_EQ(ZR6050EXT_GetLastErr(), hndl->errorText);
   EXPECT_EQ(hndl->emu->appliedRx.triggerTimeOut, applied);

@@ -3,13 +3,16 @@
 
 #include <vector>
 
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
 
+using zr6050ext::FrameContext;
+using zr6050ext::MultiAnalysisContext;
+
 namespace {
 
-using zr6050ext::Context;
 using zr6050ext::MultiAnalysisEntry;
 
 struct LookupCase {
@@ -63,21 +66,21 @@ TEST(MultiAnalysisLookupTest, EveryAnalysisTypeFindsItsEntry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto& state = Context().multiAnalysis;
+    auto& state = MultiAnalysisContext();
     state.table = c.table;
     state.settings.dataRate = c.dataRate;
     int count = -1;
     int length = -1;
     EXPECT_EQ(zr6050ext::GetAnalysisCountAndLength(c.analysisType, &count, &length), c.code);
-    EXPECT_EQ(Context().frame.lastErrorCode, c.code);
-    EXPECT_STREQ(Context().frame.lastErrorMessage, c.message);
+    EXPECT_EQ(FrameContext().lastErrorCode, c.code);
+    EXPECT_STREQ(FrameContext().lastErrorMessage, c.message);
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(length, c.lengthUs);
   }
 }
 
 TEST(MultiAnalysisLookupTest, PacketsAreNumberedEntryAfterEntry) {
-  Context().multiAnalysis.table = {{EVM, 200, 3}, {POWER, 100, 2}};
+  MultiAnalysisContext().table = {{EVM, 200, 3}, {POWER, 100, 2}};
   EXPECT_EQ(zr6050ext::TotalPacketCount(), 5);
   const struct {
     int packet;
@@ -105,7 +108,7 @@ TEST(MultiAnalysisLookupTest, PacketsAreNumberedEntryAfterEntry) {
 // the next, the last to the end of the record, and a cut that asks for more
 // is refused rather than taken from the next packet or past the record.
 TEST(MultiAnalysisLookupTest, PacketsArePlacedByTheOffsetsOfTheLastRun) {
-  Context().multiAnalysis.captureOffsets = {0, 303 * 80, 303 * 80 + 203 * 80};
+  MultiAnalysisContext().captureOffsets = {0, 303 * 80, 303 * 80 + 203 * 80};
   zrapiCapture record;
   const std::vector<double> samples(static_cast<std::size_t>((303 + 203 + 103) * 80), 0.0);
   record.AssignSamples(samples.data(), nullptr, static_cast<int>(samples.size()));

@@ -7,13 +7,14 @@
 
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
-#include "frame/library_context.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "support/capture_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
+using zr6050ext::MultiAnalysisContext;
+
 namespace {
 
-using zr6050ext::Context;
 
 class MultiAnalysisRunTest : public CaptureFixture {
  protected:
@@ -37,7 +38,7 @@ TEST_F(MultiAnalysisRunTest, LongestPacketsFirstEachStepAddingWhatIsMissing) {
                "refLevelDbm=[10,10,10]; captureLengthUs=[303,203,103]; stepMode=[3,3,3]; "
                "skipCount=[0,0,0]; captureCount=[5,5,10]; stepCount=3; vsaPort=2; triggerLevelDb=-25; "
                "freqMHz=2412");
-  const auto& state = Context().multiAnalysis;
+  const auto& state = MultiAnalysisContext();
   EXPECT_EQ(g_captureCnt, 0);
   EXPECT_EQ(state.captureCount, 20);
   ASSERT_EQ(state.captureOffsets.size(), 20u);
@@ -78,7 +79,7 @@ TEST_F(MultiAnalysisRunTest, StepsFollowTheOrderingRules) {
     EXPECT_NE(build.find(c.lengths), std::string::npos) << build;
     EXPECT_NE(build.find(c.counts), std::string::npos) << build;
     EXPECT_NE(build.find("freqMHz=2412"), std::string::npos) << "truncated toward zero: " << build;
-    EXPECT_EQ(Context().multiAnalysis.captureCount, c.packets);
+    EXPECT_EQ(MultiAnalysisContext().captureCount, c.packets);
   }
 }
 
@@ -86,14 +87,14 @@ TEST_F(MultiAnalysisRunTest, EmptyTableIsRefusedAndOffsetsStay) {
   Transmit();
   Declare({{EVM, 100, 3}});
   Run();
-  const auto offsets = Context().multiAnalysis.captureOffsets;
+  const auto offsets = MultiAnalysisContext().captureOffsets;
   ASSERT_EQ(ZR6050EXT_NewMultiAnalysisCapture(5, 2412, 0.0, 0, 2, -25.0), 0);
   const char* message = "Error: No item have been created for analysis and capture\n";
   EXPECT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), 12);
   EXPECT_EQ(LastErr(), message);
   EXPECT_EQ(ZR6050EXT_FinishMultiAnalysisCapture(), 12);
   EXPECT_EQ(LastErr(), message);
-  EXPECT_EQ(Context().multiAnalysis.captureOffsets, offsets);
+  EXPECT_EQ(MultiAnalysisContext().captureOffsets, offsets);
 }
 
 TEST_F(MultiAnalysisRunTest, Mask40MTakesBothSideBandsAndKeepsTheCentre) {
@@ -102,7 +103,7 @@ TEST_F(MultiAnalysisRunTest, Mask40MTakesBothSideBandsAndKeepsTheCentre) {
   Transmit();
   Declare({{EVM, 200, 6}, {MASK_40M, 100, 4}}, 5190);
   Run();
-  const auto& state = Context().multiAnalysis;
+  const auto& state = MultiAnalysisContext();
   EXPECT_EQ(state.lowerSideBandHz, 5150e6);
   EXPECT_EQ(state.upperSideBandHz, 5230e6);
   ASSERT_TRUE(state.lowerSideBand && state.upperSideBand);
@@ -140,7 +141,7 @@ TEST_F(MultiAnalysisRunTest, ClosedLibraryFailuresOfTheRun) {
     ZREMU_InjectFault(c.operation, c.code, "boom", 0);
     EXPECT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), c.expected);
     EXPECT_EQ(LastErr(), c.message);
-    EXPECT_EQ(Context().multiAnalysis.captureCount, 0);
+    EXPECT_EQ(MultiAnalysisContext().captureCount, 0);
   }
   const RunFault finishFaults[] = {
       {"ZREXT_MpsFinishCapture", 4, 2004,

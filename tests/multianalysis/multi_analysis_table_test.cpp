@@ -2,38 +2,42 @@
 // added entry.
 #include <gtest/gtest.h>
 
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "control/zremu_control.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
+using zr6050ext::FrameContext;
+using zr6050ext::StoreContext;
+using zr6050ext::MultiAnalysisContext;
+
 namespace {
 
-using zr6050ext::Context;
 
 class MultiAnalysisTableTest : public TesterFixture {
  protected:
   int New(int dataRate) { return ZR6050EXT_NewMultiAnalysisCapture(dataRate, 2437.5, -10.0, 2, 3, -30.0); }
-  std::size_t TableSize() const { return Context().multiAnalysis.table.size(); }
+  std::size_t TableSize() const { return MultiAnalysisContext().table.size(); }
 };
 
 TEST_F(MultiAnalysisTableTest, NewStoresTheSignalAndWritesTheHandleSettings) {
   zr6050ext::FileScalar("leftOver", 1.0);
   ASSERT_EQ(New(14), 0);
   ASSERT_EQ(ZR6050EXT_AddMultiAnalysisCapture(EVM, 100, 3), 0);
-  Context().multiAnalysis.captureCount = 7;
+  MultiAnalysisContext().captureCount = 7;
   ZREMU_ClearJournal();
 
   ASSERT_EQ(New(5), 0);
-  const auto& settings = Context().multiAnalysis.settings;
+  const auto& settings = MultiAnalysisContext().settings;
   EXPECT_EQ(settings.dataRate, 5);
   EXPECT_EQ(settings.skipPktCnt, 2);
   EXPECT_EQ(settings.rfPort, 3);
   EXPECT_EQ(settings.triggerLevel, -30.0);
   EXPECT_EQ(TableSize(), 0u);
-  EXPECT_EQ(Context().multiAnalysis.captureCount, 0);
-  EXPECT_TRUE(Context().store.realValues.empty());
+  EXPECT_EQ(MultiAnalysisContext().captureCount, 0);
+  EXPECT_TRUE(StoreContext().realValues.empty());
   EXPECT_EQ(hndl->receiverSettings.vsa[0].rfAmplDb, 0.0) << "-10 dBm plus the OFDM peak-to-average 10 dB";
   EXPECT_EQ(hndl->receiverSettings.rfFreqHz, 2437.5e6);
   EXPECT_EQ(hndl->generatorSettings.rfFreqHz, 2437.5e6);
@@ -49,7 +53,7 @@ TEST_F(MultiAnalysisTableTest, NewRefusesARateOutsideThePeakToAverageTable) {
   EXPECT_EQ(New(53), 12);
   EXPECT_EQ(LastErr(), "Error: the data rate specified is 53. It should be within '0 <= data rate <= 52'\n");
   EXPECT_EQ(TableSize(), 0u) << "no entry of the earlier signal survives";
-  EXPECT_EQ(Context().multiAnalysis.settings.dataRate, 5);
+  EXPECT_EQ(MultiAnalysisContext().settings.dataRate, 5);
 }
 
 struct AddCase {
@@ -92,7 +96,7 @@ TEST_F(MultiAnalysisTableTest, AddChecksTimeCountAndTypeAgainstTheSignal) {
     SCOPED_TRACE(testing::Message() << "rate " << c.dataRate << " type " << c.type << " " << c.message);
     ASSERT_EQ(New(c.dataRate), 0);
     EXPECT_EQ(ZR6050EXT_AddMultiAnalysisCapture(c.type, c.captureTime, c.captureCount), c.code);
-    EXPECT_STREQ(Context().frame.lastErrorMessage, c.message);
+    EXPECT_STREQ(FrameContext().lastErrorMessage, c.message);
     EXPECT_EQ(TableSize(), c.code == 0 ? 1u : 0u);
   }
 }
@@ -110,7 +114,7 @@ TEST_F(MultiAnalysisTableTest, EachTypeOnceAndTheWholeTableInTheCaptureMemory) {
   EXPECT_EQ(ZR6050EXT_AddMultiAnalysisCapture(POWER_LTS, 1020, 100), 20);
   EXPECT_EQ(LastErr(), "Error: This entry to be added will exceed the capture time limitation (419430). \n");
   EXPECT_EQ(TableSize(), 4u);
-  EXPECT_EQ(Context().multiAnalysis.table[3].analysisType, SPECTRUM) << "entries keep their order";
+  EXPECT_EQ(MultiAnalysisContext().table[3].analysisType, SPECTRUM) << "entries keep their order";
 }
 
 }  // namespace

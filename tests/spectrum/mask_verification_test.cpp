@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 #include "spectrum/segment_masks.h"
 #include "zr6050ext/zr6050ext.h"
+
+using zr6050ext::FrameContext;
 
 namespace zr6050ext {
 namespace {
@@ -174,8 +176,8 @@ TEST(MaskVerification, EqualMarginsKeepTheLowerIndex) {
 TEST(MaskVerification, InvalidMaskTypeRaisesCodeOne) {
   for (int type : {-1, 6}) {
     EXPECT_THROW(SelectMasks(type), Failure);
-    EXPECT_EQ(Context().frame.lastErrorCode, 1);
-    EXPECT_STREQ(Context().frame.lastErrorMessage, "Error: Invalid mask type\n");
+    EXPECT_EQ(FrameContext().lastErrorCode, 1);
+    EXPECT_STREQ(FrameContext().lastErrorMessage, "Error: Invalid mask type\n");
   }
 }
 

@@ -7,9 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/mask_verification.h"
 #include "zr6050ext/zr6050ext.h"
+
+using zr6050ext::FrameContext;
+using zr6050ext::SpectrumContext;
 
 namespace zr6050ext {
 namespace {
@@ -36,8 +40,8 @@ int AddLower(bool ht40, const double (&s)[8]) {
 class UserMask : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (SegmentMask* m : {&Context().spectrum.userUpper20, &Context().spectrum.userUpper40,
-                           &Context().spectrum.userLower20, &Context().spectrum.userLower40}) {
+    for (SegmentMask* m : {&SpectrumContext().userUpper20, &SpectrumContext().userUpper40,
+                           &SpectrumContext().userLower20, &SpectrumContext().userLower40}) {
       m->clear();
     }
   }
@@ -50,7 +54,7 @@ TEST_F(UserMask, StoresTheCarrierPointAndTheBreakPoints) {
   // Equal offsets are accepted: three zero-width segments.
   ASSERT_EQ(AddLower(false, {7, -5, -7, -6, 7, -7, 7, -8}), 0);
 
-  const SpectrumState& s = Context().spectrum;
+  const SpectrumState& s = SpectrumContext();
   EXPECT_EQ(Stored(s.userUpper20), (Points{{0, 0}, {5, -10}, {10, -20}, {15, -30}, {20, -40}}));
   EXPECT_EQ(Stored(s.userLower40), (Points{{0, 0}, {9, 0}, {11, -20}, {20, -28}, {30, -40}}));
   EXPECT_EQ(Stored(s.userLower20), (Points{{0, 0}, {7, -5}, {7, -6}, {7, -7}, {7, -8}}));
@@ -75,8 +79,8 @@ TEST_P(UserMaskOrder, Returns22WithoutStoringItAndLeavesTheMaskEmpty) {
   const double valid[8] = {9, 0, 11, -20, 20, -28, 30, -40};
   ASSERT_EQ(c.lower ? AddLower(false, valid) : AddUpper(false, valid), 0);
   EXPECT_EQ(c.lower ? AddLower(false, c.s) : AddUpper(false, c.s), 22);
-  EXPECT_EQ(Context().frame.lastErrorCode, 0);
-  EXPECT_STREQ(Context().frame.lastErrorMessage, c.message);
+  EXPECT_EQ(FrameContext().lastErrorCode, 0);
+  EXPECT_STREQ(FrameContext().lastErrorMessage, c.message);
   EXPECT_TRUE(UserSegmentsMask(c.lower ? MaskSide::Lower : MaskSide::Upper, false).empty());
 }
 
@@ -101,10 +105,10 @@ TEST_F(UserMask, ADefinitionReplacesOnlyItsOwnMask) {
   ASSERT_EQ(AddUpper(false, {9, 0, 11, -20, 20, -28, 30, -40}), 0);
   ASSERT_EQ(AddUpper(true, {19, 0, 21, -20, 40, -28, 60, -45}), 0);
   ASSERT_EQ(AddUpper(false, {1, -1, 2, -2, 3, -3, 4, -4}), 0);
-  EXPECT_EQ(Stored(Context().spectrum.userUpper40),
+  EXPECT_EQ(Stored(SpectrumContext().userUpper40),
             (Points{{0, 0}, {19, 0}, {21, -20}, {40, -28}, {60, -45}}));
-  EXPECT_EQ(Context().spectrum.userUpper20.size(), 5u);
-  EXPECT_EQ(Context().spectrum.userUpper20[4].levelDb, -4);
+  EXPECT_EQ(SpectrumContext().userUpper20.size(), 5u);
+  EXPECT_EQ(SpectrumContext().userUpper20[4].levelDb, -4);
 }
 
 // Spectrum from -25 to +25 MHz every 0.5 MHz at -100 dBm, peak 0 dBm at the

@@ -70,7 +70,7 @@ int Run11n(Outputs& o, int wifiMode, int streamIndex, int indexResult = -1) {
                                      &o.pass, streamIndex, indexResult);
 }
 
-std::string FlatnessText() { return zr6050ext::Context().spectrum.flatnessText; }
+std::string FlatnessText() { return zr6050ext::SpectrumContext().flatnessText; }
 
 using Flatness11ag = SpectrumStore;
 
@@ -124,7 +124,7 @@ TEST_F(Flatness11ag, RefusalsWriteTheFlatnessTextAndKeepTheDefaults) {
        "for 'hhEst'\n"},
       {"estimate of 52 bins", [] { FileEstimate("hhEst", Flat(52)); }, -1, 99,
        "Error: The size of the result is 52 for 'hhEst' that is not equal to 64\n"},
-      {"a name without result sets", [] { zr6050ext::Context().store.realValues["hhEst"]; }, -1, 11,
+      {"a name without result sets", [] { zr6050ext::StoreContext().realValues["hhEst"]; }, -1, 11,
        "Error: There is no result for the selected parameter 'hhEst'\n"},
   };
   for (const auto& c : cases) {

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "analysis/store_contents.h"
 #include "frame/averaging_kinds.h"
-#include "frame/library_context.h"
+#include "spectrum/spectrum_state.h"
 
 class SpectrumStore : public ::testing::Test {
  protected:
   void SetUp() override {
     zr6050ext::ClearMeasurementStores(0);
-    zr6050ext::SpectrumState& s = zr6050ext::Context().spectrum;
+    zr6050ext::SpectrumState& s = zr6050ext::SpectrumContext();
     for (zr6050ext::SegmentMask* m :
          {&s.userUpper20, &s.userUpper40, &s.userLower20, &s.userLower40}) {
       m->clear();

@@ -11,15 +11,18 @@
 #include "control/zremu_script.h"
 #include "control/zremu_waveform.h"
 #include "files/capture_file.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
+#include "waveform/waveform_state.h"
 #include "support/waveform_fixture.h"
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
 
+using zr6050ext::WaveformListContext;
+using zr6050ext::GeneratorContext;
+
 namespace {
 
 namespace fs = std::filesystem;
-using zr6050ext::Context;
 
 class WaveformListTest : public WaveformFixture {
  protected:
@@ -28,7 +31,7 @@ class WaveformListTest : public WaveformFixture {
     burst = Burst("burst.mod", Tone(-10.0, 840, 14800, 360));
   }
   int AddBurst(int* index) { return ZR6050EXT_AddWaveform(burst.c_str(), index); }
-  static const zr6050ext::WaveformListState& List() { return Context().waveformList; }
+  static const zr6050ext::WaveformListState& List() { return WaveformListContext(); }
 
   std::string burst;
 };
@@ -75,7 +78,7 @@ TEST_F(WaveformListTest, NewSetsTheFileNamesAndEmptiesListAndStore) {
   EXPECT_STREQ(List().waveformModFile, "multiSegmentWaveform.mod");
   EXPECT_STREQ(List().waveformMarkerFile, "multiSegmentWaveform.txt");
   EXPECT_TRUE(List().waveformFiles.empty());
-  EXPECT_TRUE(Context().generator.store.empty());
+  EXPECT_TRUE(GeneratorContext().store.empty());
 }
 
 TEST_F(WaveformListTest, AddGivesPositionsAndTheMeasuredPeakToAverage) {
@@ -88,7 +91,7 @@ TEST_F(WaveformListTest, AddGivesPositionsAndTheMeasuredPeakToAverage) {
   EXPECT_EQ(List().peakAlignments, (std::vector<double>{0.0, 0.0}));
   ASSERT_EQ(List().peakToAverages.size(), 2u);
   EXPECT_NEAR(List().peakToAverages[0], 0.0, 0.05);  // a tone's peak is its average
-  EXPECT_EQ(Context().generator.store.size(), 1u);
+  EXPECT_EQ(GeneratorContext().store.size(), 1u);
 }
 
 TEST_F(WaveformListTest, RefusedAddsReportTheirCause) {
@@ -114,7 +117,7 @@ TEST_F(WaveformListTest, RefusedAddsReportTheirCause) {
     ZREMU_ClearFaults();
     c.arrange();
     EXPECT_EQ(ZR6050EXT_AddWaveform(c.file, &index), c.code) << c.label;
-    EXPECT_EQ(std::string(zr6050ext::Context().frame.lastErrorMessage), c.message) << c.label;
+    EXPECT_EQ(std::string(zr6050ext::FrameContext().lastErrorMessage), c.message) << c.label;
     EXPECT_TRUE(List().waveformFiles.empty()) << c.label;
   }
   ZREMU_ClearFaults();
@@ -122,7 +125,7 @@ TEST_F(WaveformListTest, RefusedAddsReportTheirCause) {
   EXPECT_EQ(AddBurst(nullptr), 12);
   EXPECT_EQ(LastErr(), "Error: indexWaveform parameter is null\n");
   EXPECT_TRUE(List().waveformFiles.empty());
-  EXPECT_EQ(Context().generator.store.size(), 1u);
+  EXPECT_EQ(GeneratorContext().store.size(), 1u);
 }
 
 TEST_F(WaveformListTest, HoldsThirtyTwoFiles) {
@@ -140,7 +143,7 @@ TEST_F(WaveformListTest, ClearAllKeepsTheFileNames) {
   ASSERT_EQ(AddBurst(&index), 0);
   EXPECT_EQ(ZR6050EXT_ClearAllWaveform(), 0);
   EXPECT_TRUE(List().waveformFiles.empty());
-  EXPECT_TRUE(Context().generator.store.empty());
+  EXPECT_TRUE(GeneratorContext().store.empty());
   EXPECT_STREQ(List().waveformModFile, "multiSegmentWaveform.mod");
   EXPECT_EQ(ZR6050EXT_FinalizeMultiSegmentWaveform(), 12);
   EXPECT_EQ(LastErr(), "Error: No input file. Need to add wave file by using ZR6050EXT_AddWaveform(...)\n");
@@ -166,7 +169,7 @@ TEST_F(WaveformListTest, FinalizeLoadsTheWaveformIntoTheGenerator) {
   EXPECT_STREQ(List().waveformModFile, "");
   EXPECT_STREQ(List().waveformMarkerFile, "");
   EXPECT_EQ(List().waveformFiles.size(), 3u);
-  EXPECT_EQ(Context().generator.store.size(), 2u);
+  EXPECT_EQ(GeneratorContext().store.size(), 2u);
 
   // Every block is played as it was added: the samples are not scaled.
   zrapiCapture written;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/result_catalogue.h"
+#include "store/result_catalogue.h"
 
 namespace {
 

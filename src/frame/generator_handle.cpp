@@ -1,9 +1,9 @@
-#include "waveform/generator_handle.h"
+#include "frame/generator_handle.h"
 
 #include <memory>
+#include <vector>
 
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -16,10 +16,19 @@ constexpr const char* kGeneratorAccessMode = "ZR6050";
 
 constexpr const char* kUnknownCodeText = "Unknown error code";
 
+struct GeneratorHandleState {
+  zrapiHndl* handle = nullptr;
+  // Handles MSWF_Init created itself (null handle given); kept until unload.
+  std::vector<std::shared_ptr<zrapiHndl>> createdHandles;
+};
+GeneratorHandleState g_generatorHandle;
+
 }  // namespace
 
+zrapiHndl* GeneratorHandle() { return g_generatorHandle.handle; }
+
 int InitGeneratorHandle(zrapiHndl* handle) {
-  WaveformGeneratorState& generator = Context().generator;
+  GeneratorHandleState& generator = g_generatorHandle;
   if (handle != nullptr) {
     generator.handle = handle;
     return kGeneratorOk;
@@ -35,7 +44,7 @@ int InitGeneratorHandle(zrapiHndl* handle) {
 }
 
 void ReleaseGeneratorHandle(const zrapiHndl* handle) {
-  WaveformGeneratorState& generator = Context().generator;
+  GeneratorHandleState& generator = g_generatorHandle;
   if (handle != nullptr && generator.handle == handle) generator.handle = nullptr;
 }
 

@@ -1,11 +1,11 @@
-#include "analysis/packet_source.h"
+#include "packets/packet_source.h"
 
 #include <algorithm>
 #include <new>
 
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -42,7 +42,7 @@ PacketSource::PacketSource(const zrapiCapture& record, int type) : record_(recor
   multiAnalysis_ = true;
   length_ = lengthUs_ * kSamplesPerUs - kDroppedSamplesPerPacket;
   if (type == ANALYSIS_MASK && ContainsAnalysisType(MASK_40M)) {
-    const MultiAnalysisState& state = Context().multiAnalysis;
+    const MultiAnalysisState& state = MultiAnalysisContext();
     threeBand_ = true;
     length_ *= 3;
     packet_.freqSide1Hz = state.lowerSideBandHz;

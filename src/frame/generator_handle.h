@@ -1,7 +1,7 @@
 // The multi-segment waveform generator's instrument handle and its result
 // codes (MSWF_Init, MSWF_GetErrorString).
-#ifndef ZR6050EXT_WAVEFORM_GENERATOR_HANDLE_H
-#define ZR6050EXT_WAVEFORM_GENERATOR_HANDLE_H
+#ifndef ZR6050EXT_FRAME_GENERATOR_HANDLE_H
+#define ZR6050EXT_FRAME_GENERATOR_HANDLE_H
 
 class zrapiHndl;
 
@@ -18,6 +18,9 @@ inline constexpr int kGeneratorMultipleStreams = 4;
 // instrument API never returns a negative code.
 inline constexpr int kGeneratorNoHandle = -1;
 
+// The generator handle (MSWF_Init), not owned; null until the first
+// MSWF_Init and after ReleaseGeneratorHandle let go of it.
+zrapiHndl* GeneratorHandle();
 // MSWF_Init: a non-null handle becomes the generator handle (0 returned,
 // nothing called). A null handle starts the instrument API with zrapiInit,
 // creates a handle of the generator's own, selects the tester's access mode

@@ -1,13 +1,13 @@
 // ZR6050EXT_LoadMultiSegmentWaveFile, ZR6050EXT_VsgSingleSegmentPlay and
 // ZR6050EXT_VsgSingleSegmentStop: thin wrappers over the extension API's
 // generator playback.
-#include "capture/single_segment_playback.h"
+#include "waveform/single_segment_playback.h"
 
 #include <cmath>
 
 #include "ZRapiExt.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace zr6050ext {
@@ -24,7 +24,7 @@ void LoadMultiSegmentWaveFile(const char* modFileName, const char* markerFileNam
 }
 
 void ApplyGeneratorSettings(double freqMHz, double powerDbm, int vsgPort) {
-  zrapiHndl& hndl = *Context().frame.hndl;
+  zrapiHndl& hndl = *FrameContext().hndl;
   const double freqHz = freqMHz * 1000000.0;
   hndl.generatorSettings.rfFreqHz = freqHz;
   hndl.generatorSettings.vsg[0].port = vsgPort;

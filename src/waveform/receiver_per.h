@@ -1,7 +1,7 @@
 // Receiver packet-error-rate sweep over the generator's power levels, as
 // internal operations that raise like an export.
-#ifndef ZR6050EXT_CAPTURE_RECEIVER_PER_H
-#define ZR6050EXT_CAPTURE_RECEIVER_PER_H
+#ifndef ZR6050EXT_WAVEFORM_RECEIVER_PER_H
+#define ZR6050EXT_WAVEFORM_RECEIVER_PER_H
 
 namespace zr6050ext {
 

@@ -2,8 +2,8 @@
 // which member is filed under which measurement name and how. One table per
 // class; the order of a table is the order of filing. Every name equals the
 // member's own name in the instrument API.
-#ifndef ZR6050EXT_ANALYSIS_RESULT_CATALOGUE_H
-#define ZR6050EXT_ANALYSIS_RESULT_CATALOGUE_H
+#ifndef ZR6050EXT_STORE_RESULT_CATALOGUE_H
+#define ZR6050EXT_STORE_RESULT_CATALOGUE_H
 
 #include <variant>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "analysis/measurement_retrieval.h"
+#include "store/measurement_retrieval.h"
 #include "frame/call_frame.h"
 #include "zr6050ext/zr6050ext.h"
 

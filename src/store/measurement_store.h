@@ -9,8 +9,8 @@
 // faster than ordered ones for the 70 or so names of a packet): the order of
 // names is never observable through the interface, only the order of a
 // name's result sets.
-#ifndef ZR6050EXT_ANALYSIS_MEASUREMENT_STORE_H
-#define ZR6050EXT_ANALYSIS_MEASUREMENT_STORE_H
+#ifndef ZR6050EXT_STORE_MEASUREMENT_STORE_H
+#define ZR6050EXT_STORE_MEASUREMENT_STORE_H
 
 #include <cstddef>
 #include <functional>
@@ -67,12 +67,13 @@ void RemoveMeasurement(StoreMap map, const char* name);
 // ANALYSIS_FFT removes only the spectrum names (those the FFT result files);
 // any other type empties all four maps.
 void ClearMeasurementStores(int analysisType);
-// Files every member of the result under its measurement name; returns 0 or
-// the code it raised (message in the context).
-int UnpackResult(int analysisType, zrapiResult* result, int captureType);
 // Element-wise average of a vector measurement over all result sets, by its
 // averaging kind; returns 0 or a code with its message.
 int AverageVectorMeasurement(const char* name, double* out, int outSize);
+
+// The process-wide state of the measurement store: created when the library is loaded,
+// destroyed when it is unloaded. Only its own subsystem writes it.
+MeasurementStore& StoreContext();
 
 }  // namespace zr6050ext
 

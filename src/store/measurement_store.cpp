@@ -1,7 +1,6 @@
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 
-#include "analysis/result_catalogue.h"
-#include "frame/library_context.h"
+#include "store/result_catalogue.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -9,7 +8,7 @@ namespace zr6050ext {
 
 namespace {
 
-MeasurementStore& Store() { return Context().store; }
+MeasurementStore& Store() { return StoreContext(); }
 
 // The series of the name, created empty on its first filing.
 template <class Series>

@@ -1,7 +1,7 @@
 // Loading a multi-segment waveform into the tester's generator and playing
 // one of its segments, as internal operations that raise like an export.
-#ifndef ZR6050EXT_CAPTURE_SINGLE_SEGMENT_PLAYBACK_H
-#define ZR6050EXT_CAPTURE_SINGLE_SEGMENT_PLAYBACK_H
+#ifndef ZR6050EXT_WAVEFORM_SINGLE_SEGMENT_PLAYBACK_H
+#define ZR6050EXT_WAVEFORM_SINGLE_SEGMENT_PLAYBACK_H
 
 namespace zr6050ext {
 

@@ -1,4 +1,4 @@
-#include "analysis/measurement_retrieval.h"
+#include "store/measurement_retrieval.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,15 +9,14 @@
 #include <new>
 #include <numbers>
 
-#include "analysis/measurement_store.h"
+#include "store/measurement_store.h"
 #include "frame/averaging_kinds.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
 
 namespace zr6050ext {
 namespace {
 
-const MeasurementStore& Store() { return Context().store; }
+const MeasurementStore& Store() { return StoreContext(); }
 
 int CountOf(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
 

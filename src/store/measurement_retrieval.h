@@ -2,8 +2,8 @@
 // averages over result sets. Each operation raises the code and message of
 // the retrieval export it serves (inside a call frame), so exports and the
 // internal averaging share one set of checks.
-#ifndef ZR6050EXT_ANALYSIS_MEASUREMENT_RETRIEVAL_H
-#define ZR6050EXT_ANALYSIS_MEASUREMENT_RETRIEVAL_H
+#ifndef ZR6050EXT_STORE_MEASUREMENT_RETRIEVAL_H
+#define ZR6050EXT_STORE_MEASUREMENT_RETRIEVAL_H
 
 #include <optional>
 #include <span>

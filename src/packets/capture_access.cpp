@@ -1,4 +1,4 @@
-#include "capture/capture_access.h"
+#include "packets/capture_access.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zrapi.h"
 
@@ -93,7 +93,7 @@ void GetSpecificCapture(int captureIndex, zrapiCapture* out, ZR6050EXT_FLAG* isH
   } else {
     if (TotalPacketCount() < 1) Raise(9, "Error: Invalid data capture. Capture count is 0\n");
     entry = EntryOfPacket(captureIndex, &indexInEntry);
-    if (entry == nullptr) Raise(12, kIndexMessage, captureIndex, Context().multiAnalysis.captureCount);
+    if (entry == nullptr) Raise(12, kIndexMessage, captureIndex, MultiAnalysisContext().captureCount);
   }
   RequireCaptureRecord();
   const zrapiCapture* record = BoundHandle().capturedData;
@@ -158,7 +158,7 @@ void SaveCapture(const char* fileName, int captureIndex) {
   }
   RequireFileNameFits(fileName);
   const bool plain = g_captureCnt > 0;
-  const int captured = plain ? g_captureCnt : Context().multiAnalysis.captureCount;
+  const int captured = plain ? g_captureCnt : MultiAnalysisContext().captureCount;
   int first = captureIndex;
   int last = captureIndex;
   if (captureIndex < 0) {
@@ -177,7 +177,7 @@ void SaveCapture(const char* fileName, int captureIndex) {
     }
     // One file per entry that has a packet k, cut to that entry's length.
     int entryFirst = 0;
-    for (const auto& entry : Context().multiAnalysis.table) {
+    for (const auto& entry : MultiAnalysisContext().table) {
       if (entry.captureCount > k) {
         CutAndSave(entryFirst + k, capture,
                    CaptureFileName(fileName, Underscored(MultiAnalysisStem(entry.analysisType, k))));

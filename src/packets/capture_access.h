@@ -1,6 +1,6 @@
 // Taking single packets out of the last capture and saving them to files.
-#ifndef ZR6050EXT_CAPTURE_CAPTURE_ACCESS_H
-#define ZR6050EXT_CAPTURE_CAPTURE_ACCESS_H
+#ifndef ZR6050EXT_PACKETS_CAPTURE_ACCESS_H
+#define ZR6050EXT_PACKETS_CAPTURE_ACCESS_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 
 #include "zr6050ext/zr6050ext.h"
 
@@ -6,9 +6,9 @@ int g_captureCnt = 0;
 
 namespace zr6050ext {
 namespace {
-LibraryContext g_context;
+FrameState g_frameContext;
 }  // namespace
 
-LibraryContext& Context() { return g_context; }
+FrameState& FrameContext() { return g_frameContext; }
 
 }  // namespace zr6050ext

@@ -9,8 +9,8 @@
 // mask analysis of a table with a MASK_40M entry joins three bands per
 // packet (centre, lower and upper side band, JoinThreeBandPacket) into two
 // arrays of its own: capture type 1 with the three band frequencies.
-#ifndef ZR6050EXT_ANALYSIS_PACKET_SOURCE_H
-#define ZR6050EXT_ANALYSIS_PACKET_SOURCE_H
+#ifndef ZR6050EXT_PACKETS_PACKET_SOURCE_H
+#define ZR6050EXT_PACKETS_PACKET_SOURCE_H
 
 #include <vector>
 

@@ -5,18 +5,18 @@
 // at each power level from the start to the stop level; the extension API
 // counts the DUT's acknowledgements. Per level the library files the level,
 // the PER in percent and the shortest and longest ACK response time.
-#include "capture/receiver_per.h"
+#include "waveform/receiver_per.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "ZRapiExt.h"
-#include "analysis/measurement_retrieval.h"
-#include "analysis/measurement_store.h"
-#include "capture/single_segment_playback.h"
+#include "store/measurement_retrieval.h"
+#include "store/measurement_store.h"
+#include "waveform/single_segment_playback.h"
 #include "frame/call_frame.h"
-#include "frame/library_context.h"
+#include "frame/frame_state.h"
 #include "spectrum/required_pointers.h"
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
@@ -80,7 +80,7 @@ void RunRxPerSweep(int waveformIndex, double freqMHz, double startDbm, double st
   RequireFinite(vsaPowerLevel, "vsaPowerLevel");
   RequireFinite(perSetting, "perSetting");
 
-  zrapiHndl& hndl = *Context().frame.hndl;
+  zrapiHndl& hndl = *FrameContext().hndl;
   hndl.generatorSettings.rfFreqHz = freqMHz * 1000000.0;
   hndl.receiverSettings.rfFreqHz = freqMHz * 1000000.0;
   hndl.receiverSettings.captureSetupFlag = 1;

@@ -1,0 +1,10 @@
+#include "store/measurement_store.h"
+
+namespace zr6050ext {
+namespace {
+MeasurementStore g_storeContext;
+}  // namespace
+
+MeasurementStore& StoreContext() { return g_storeContext; }
+
+}  // namespace zr6050ext
