@@ -25,6 +25,8 @@ namespace {
 constexpr int kSamples = 100;
 
 // Field offsets in a tar member header.
+// Offsets into the file held in memory: a tar block is 512 bytes on every target.
+constexpr std::size_t kBlock = emu::kTarBlock;
 constexpr std::size_t kSizeField = 124, kSizeWidth = 12, kChecksumField = 148, kChecksumWidth = 8;
 
 class CaptureFileMutationTest : public ::testing::Test {
@@ -48,14 +50,14 @@ class CaptureFileMutationTest : public ::testing::Test {
     ASSERT_EQ(hndl_->LoadSignalFile(originalName.c_str()), 0) << hndl_->errorText;
     current_ = hndl_->capturedData;
     // Member headers: the folder, the metadata, the samples.
-    headers_ = {0, emu::kTarBlock, 2 * emu::kTarBlock + Padded(MemberSize(emu::kTarBlock))};
-    metaOffset_ = 2 * emu::kTarBlock;
-    metaSize_ = MemberSize(emu::kTarBlock);
+    headers_ = {0, kBlock, 2 * kBlock + Padded(MemberSize(kBlock))};
+    metaOffset_ = 2 * kBlock;
+    metaSize_ = MemberSize(kBlock);
   }
 
   void TearDown() override { ZREMU_DestroyHandle(hndl_); }
 
-  static std::size_t Padded(std::size_t size) { return (size + emu::kTarBlock - 1) / emu::kTarBlock * emu::kTarBlock; }
+  static std::size_t Padded(std::size_t size) { return (size + kBlock - 1) / kBlock * kBlock; }
 
   std::size_t MemberSize(std::size_t header) const {
     return static_cast<std::size_t>(std::stoull(original_.substr(header + kSizeField, kSizeWidth - 1), nullptr, 8));
@@ -105,7 +107,7 @@ class CaptureFileMutationTest : public ::testing::Test {
     bytes.replace(header + field, value.size(), value);
     if (fixChecksum) {
       unsigned sum = 0;
-      for (std::size_t i = 0; i < emu::kTarBlock; ++i) {
+      for (std::size_t i = 0; i < kBlock; ++i) {
         const bool inChecksum = i >= kChecksumField && i < kChecksumField + kChecksumWidth;
         sum += inChecksum ? ' ' : static_cast<unsigned char>(bytes[header + i]);
       }
@@ -134,9 +136,9 @@ class CaptureFileMutationTest : public ::testing::Test {
 // An archive needs at least one of its two closing zero blocks; anything cut
 // shorter is truncated, never malformed and never loaded.
 TEST_F(CaptureFileMutationTest, CutAtEveryLength) {
-  const std::size_t firstEndBlock = original_.size() - 2 * emu::kTarBlock;
+  const std::size_t firstEndBlock = original_.size() - 2 * kBlock;
   for (std::size_t length = 0; length < original_.size(); ++length) {
-    const int expected = length < firstEndBlock + emu::kTarBlock ? emu::kCaptureFileTruncated : 0;
+    const int expected = length < firstEndBlock + kBlock ? emu::kCaptureFileTruncated : 0;
     ASSERT_EQ(Load(original_.substr(0, length)), expected) << "cut at " << length << ": " << hndl_->errorText;
   }
 }

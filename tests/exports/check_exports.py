@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Compares the exports of the built extension library with the public header.
+"""Checks the export table of a built library.
 
-Every name the header declares with ZR6050EXT_API must be exported under its
-plain name, functions as code and variables as data, and nothing else may be
-exported. The library's table comes from `nm -D --defined-only` (Linux shared
-object) or `objdump -p -h` (Windows DLL).
+With --header (the extension library): every name the header declares with
+ZR6050EXT_API must be exported under its plain name, functions as code and
+variables as data, and nothing else may be exported.
+With --allowed (the virtual tester): every exported name matches the regular
+expression, so nothing but its interface (no standard-library template
+instantiation) leaks out.
+The library's table comes from `nm -D --defined-only` (Linux shared object) or
+`objdump -p -h` (Windows DLL).
 
-Usage: check_exports.py --header H --library L --tool {nm|objdump} TOOL_PATH
+Usage: check_exports.py (--header H | --allowed REGEX) --library L --tool {nm|objdump} TOOL_PATH
 """
 import argparse
 import re
@@ -93,19 +97,10 @@ def pe_exports(objdump, library):
     return exports
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--header", required=True)
-    parser.add_argument("--library", required=True)
-    parser.add_argument("--tool", nargs=2, required=True, metavar=("KIND", "PATH"))
-    args = parser.parse_args()
-
-    expected = header_exports(args.header)
+def check_header(header, actual):
+    expected = header_exports(header)
     if not any(kind == FUNCTION for kind in expected.values()):
-        sys.exit(f"no ZR6050EXT_API function found in {args.header}")
-    kind, tool = args.tool
-    actual = elf_exports(tool, args.library) if kind == "nm" else pe_exports(tool, args.library)
-
+        sys.exit(f"no ZR6050EXT_API function found in {header}")
     problems = []
     for name in sorted(expected):
         if name not in actual:
@@ -114,8 +109,35 @@ def main():
             problems.append(f"exported as {actual[name]}, declared as {expected[name]}: {name}")
     for name in sorted(set(actual) - set(expected)):
         problems.append(f"not in the public header: {name} ({actual[name]})")
+    return f"{len(expected)} declared", problems
 
-    print(f"{len(expected)} declared, {len(actual)} exported by {args.library}")
+
+def check_allowed(pattern, actual):
+    allowed = re.compile(pattern)
+    problems = [f"outside the interface: {name} ({actual[name]})" for name in sorted(actual)
+                if not allowed.match(name)]
+    if not actual:
+        problems.append("nothing exported")
+    return "interface only", problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    expectation = parser.add_mutually_exclusive_group(required=True)
+    expectation.add_argument("--header")
+    expectation.add_argument("--allowed")
+    parser.add_argument("--library", required=True)
+    parser.add_argument("--tool", nargs=2, required=True, metavar=("KIND", "PATH"))
+    args = parser.parse_args()
+
+    kind, tool = args.tool
+    actual = elf_exports(tool, args.library) if kind == "nm" else pe_exports(tool, args.library)
+    if args.header:
+        summary, problems = check_header(args.header, actual)
+    else:
+        summary, problems = check_allowed(args.allowed, actual)
+
+    print(f"{summary}, {len(actual)} exported by {args.library}")
     for problem in problems:
         print(problem)
     return 1 if problems else 0
