@@ -1,7 +1,8 @@
 #include "files/capture_file.h"
 
+#include <algorithm>
 #include <bit>
-#include <charconv>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -9,17 +10,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "files/file_position.h"
-#include "files/json_value.h"
+#include "files/sigmf_metadata.h"
 #include "files/tar_archive.h"
+#include "files/whole_file_writer.h"
 
 namespace emu {
 namespace {
 
 constexpr std::size_t kChunkSamples = 8192;
 constexpr std::uint64_t kMaxMetaBytes = 1 << 20;
+
+CaptureSaveObserver saveObserver = nullptr;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -40,37 +45,6 @@ std::string RecordingName(const std::string& fileName) {
   return base.empty() ? "capture" : base;
 }
 
-// The shortest text that reads back as the same double, with '.' whatever
-// the host's locale. JSON has no infinity or NaN: those are stored as null,
-// which loads as "not given".
-std::string Number(double value) {
-  if (!std::isfinite(value)) return "null";
-  char buffer[40];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return ec == std::errc() ? std::string(buffer, end) : "null";
-}
-
-std::string Metadata(const zrapiCapture& c) {
-  const bool hasImag = c.imagSamples != nullptr;
-  std::string meta = "{\n  \"global\": {\n";
-  meta += "    \"core:datatype\": \"cf64_le\",\n";
-  meta += "    \"core:sample_rate\": " + Number(c.sampleRate) + ",\n";
-  meta += "    \"core:version\": \"1.0.0\",\n";
-  meta += "    \"core:num_channels\": 1,\n";
-  meta += "    \"core:recorder\": \"zr6050emu\",\n";
-  meta += "    \"core:description\": \"ZR6050 virtual tester capture\",\n";
-  meta += "    \"core:extensions\": [{\"name\": \"zr6050\", \"version\": \"1.0.0\", \"optional\": true}],\n";
-  meta += "    \"zr6050:capture_type\": " + std::to_string(c.GetCaptureType()) + ",\n";
-  meta += "    \"zr6050:freq_side1_hz\": " + Number(c.freqSide1Hz) + ",\n";
-  meta += "    \"zr6050:freq_center_hz\": " + Number(c.freqCenterHz) + ",\n";
-  meta += "    \"zr6050:freq_side2_hz\": " + Number(c.freqSide2Hz) + ",\n";
-  meta += "    \"zr6050:num_samples\": " + std::to_string(c.numSamples) + ",\n";
-  meta += std::string("    \"zr6050:has_imag\": ") + (hasImag ? "true" : "false") + "\n";
-  meta += "  },\n  \"captures\": [{\"core:sample_start\": 0, \"core:frequency\": " + Number(c.freqCenterHz) + "}],\n";
-  meta += "  \"annotations\": []\n}\n";
-  return meta;
-}
-
 void PutLittleEndian(double value, unsigned char* bytes) {
   auto bits = std::bit_cast<std::uint64_t>(value);
   for (int i = 0; i < 8; ++i) {
@@ -79,16 +53,36 @@ void PutLittleEndian(double value, unsigned char* bytes) {
   }
 }
 
-double GetLittleEndian(const unsigned char* bytes, int width) {
-  std::uint64_t bits = 0;
-  for (int i = width - 1; i >= 0; --i) bits = (bits << 8) | bytes[i];
-  if (width == 8) return std::bit_cast<double>(bits);
-  return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+// One component (I or Q) of a sample.
+double GetComponent(const unsigned char* bytes, SampleFormat format) {
+  switch (format) {
+    case SampleFormat::Cf64: {
+      std::uint64_t bits = 0;
+      for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
+      return std::bit_cast<double>(bits);
+    }
+    case SampleFormat::Cf32: {
+      std::uint32_t bits = 0;
+      for (int i = 3; i >= 0; --i) bits = (bits << 8) | bytes[i];
+      return static_cast<double>(std::bit_cast<float>(bits));
+    }
+    case SampleFormat::Ci16:
+      break;
+  }
+  // Two's complement 16-bit; full scale 32768 is amplitude 1.
+  const auto bits = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  return static_cast<double>(static_cast<std::int16_t>(bits)) / 32768.0;
 }
 
-bool WriteSamples(std::FILE* file, const zrapiCapture& c) {
+// Only the samples that exist are written: a count without sample arrays
+// saves as an empty capture, so the file never declares what it lacks.
+std::size_t SavedCount(const zrapiCapture& c) {
+  return c.numSamples > 0 && c.realSamples != nullptr ? static_cast<std::size_t>(c.numSamples) : 0;
+}
+
+bool WriteSamples(std::FILE* file, const zrapiCapture& c, std::uint64_t written) {
   std::vector<unsigned char> chunk(kChunkSamples * 16);
-  const std::size_t total = c.numSamples > 0 && c.realSamples != nullptr ? static_cast<std::size_t>(c.numSamples) : 0;
+  const std::size_t total = SavedCount(c);
   for (std::size_t first = 0; first < total; first += kChunkSamples) {
     const std::size_t count = std::min(kChunkSamples, total - first);
     for (std::size_t n = 0; n < count; ++n) {
@@ -96,6 +90,8 @@ bool WriteSamples(std::FILE* file, const zrapiCapture& c) {
       PutLittleEndian(c.imagSamples != nullptr ? c.imagSamples[first + n] : 0.0, &chunk[16 * n + 8]);
     }
     if (std::fwrite(chunk.data(), 1, 16 * count, file) != 16 * count) return false;
+    written += 16 * count;
+    if (saveObserver != nullptr) saveObserver(written);
   }
   return true;
 }
@@ -110,11 +106,28 @@ bool EndsWith(const std::string& text, const char* suffix) {
   return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-const TarMember* FindMember(const std::vector<TarMember>& members, const char* suffix) {
+// The archive's first metadata member, and the data member of the same
+// recording (same path but the extension), or failing that the first data
+// member.
+std::pair<const TarMember*, const TarMember*> FindRecording(const std::vector<TarMember>& members) {
+  const TarMember* meta = nullptr;
   for (const auto& m : members) {
-    if (m.type == '0' && EndsWith(m.name, suffix)) return &m;
+    if (m.type == '0' && EndsWith(m.name, ".sigmf-meta")) {
+      meta = &m;
+      break;
+    }
   }
-  return nullptr;
+  const TarMember* data = nullptr;
+  for (const auto& m : members) {
+    if (m.type != '0' || !EndsWith(m.name, ".sigmf-data")) continue;
+    if (data == nullptr) data = &m;
+    if (meta != nullptr && m.name.compare(0, m.name.size() - 5, meta->name, 0, meta->name.size() - 5) == 0 &&
+        m.name.size() == meta->name.size()) {
+      data = &m;
+      break;
+    }
+  }
+  return {meta, data};
 }
 
 bool ReadAt(std::FILE* file, std::uint64_t offset, void* to, std::size_t size) {
@@ -125,41 +138,19 @@ bool ReadAt(std::FILE* file, std::uint64_t offset, void* to, std::size_t size) {
 // system could not read it.
 int ReadFailure(std::FILE* file) { return std::ferror(file) != 0 ? kCaptureFileCannotOpen : kCaptureFileTruncated; }
 
-const JsonValue* NumberMember(const JsonValue& object, const char* name) {
-  const JsonValue* value = object.Find(name);
-  return value != nullptr && value->kind == JsonValue::Kind::Number ? value : nullptr;
-}
+// Where a recording's parts are: its metadata text, and the file and byte
+// range of its samples.
+struct RecordingSource {
+  File dataFile;
+  std::string dataName;  // for messages
+  std::uint64_t dataOffset = 0;
+  std::uint64_t dataSize = 0;
+  std::string metaText;
+};
 
-}  // namespace
-
-int SaveCaptureFile(const zrapiCapture& capture, const char* fileName, std::string& error) {
-  if (fileName == nullptr || fileName[0] == '\0') return Refuse(error, kCaptureFileCannotOpen, fileName, "no file name");
-  File file(std::fopen(fileName, "wb"));
-  if (!file) return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be created");
-  const std::string name = RecordingName(fileName);
-  const std::string meta = Metadata(capture);
-  const std::uint64_t dataBytes =
-      capture.numSamples > 0 && capture.realSamples != nullptr ? 16ull * static_cast<std::uint64_t>(capture.numSamples) : 0;
-  const bool written = WriteTarHeader(file.get(), name + "/", 0, '5') &&
-                       WriteTarHeader(file.get(), name + "/" + name + ".sigmf-meta", meta.size(), '0') &&
-                       std::fwrite(meta.data(), 1, meta.size(), file.get()) == meta.size() &&
-                       WriteTarPadding(file.get(), meta.size()) &&
-                       WriteTarHeader(file.get(), name + "/" + name + ".sigmf-data", dataBytes, '0') &&
-                       WriteSamples(file.get(), capture) && WriteTarPadding(file.get(), dataBytes) &&
-                       WriteTarEnd(file.get());
-  if (!written || std::fclose(file.release()) != 0) {
-    return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be written completely");
-  }
-  return 0;
-}
-
-int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& error) {
-  if (fileName == nullptr || fileName[0] == '\0') return Refuse(error, kCaptureFileCannotOpen, fileName, "no file name");
-  File file(std::fopen(fileName, "rb"));
-  if (!file) return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be opened (missing or unreadable)");
+int OpenArchive(const char* fileName, File file, RecordingSource& source, std::string& error) {
   std::uint64_t fileSize = 0;
   if (!FileSize(file.get(), fileSize)) return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be read");
-
   std::vector<TarMember> members;
   std::string reason;
   switch (ReadTarMembers(file.get(), fileSize, members, reason)) {
@@ -172,99 +163,150 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
     case TarProblem::None:
       break;
   }
-  const TarMember* metaMember = FindMember(members, ".sigmf-meta");
-  const TarMember* dataMember = FindMember(members, ".sigmf-data");
+  const auto [metaMember, dataMember] = FindRecording(members);
   if (metaMember == nullptr || dataMember == nullptr) {
     return Refuse(error, kCaptureFileMalformed, fileName, "not a SigMF archive (no .sigmf-meta and .sigmf-data)");
   }
   if (metaMember->size > kMaxMetaBytes) return Refuse(error, kCaptureFileMalformed, fileName, "metadata too large");
-  std::string metaText(static_cast<std::size_t>(metaMember->size), '\0');
-  if (!ReadAt(file.get(), metaMember->offset, metaText.data(), metaText.size())) {
+  source.metaText.assign(static_cast<std::size_t>(metaMember->size), '\0');
+  if (!ReadAt(file.get(), metaMember->offset, source.metaText.data(), source.metaText.size())) {
     return Refuse(error, ReadFailure(file.get()), fileName, "the metadata cannot be read");
   }
-  JsonValue meta;
-  if (!ParseJson(metaText, meta, reason)) return Refuse(error, kCaptureFileMalformed, fileName, "metadata: " + reason);
-  const JsonValue* global = meta.Find("global");
-  const JsonValue* datatype = global != nullptr ? global->Find("core:datatype") : nullptr;
-  const JsonValue* rate = global != nullptr ? NumberMember(*global, "core:sample_rate") : nullptr;
-  if (datatype == nullptr || datatype->kind != JsonValue::Kind::String || rate == nullptr || !(rate->number > 0.0)) {
-    return Refuse(error, kCaptureFileMalformed, fileName, "metadata without core:datatype or core:sample_rate");
+  source.dataOffset = dataMember->offset;
+  source.dataSize = dataMember->size;
+  source.dataName = fileName;
+  source.dataFile = std::move(file);
+  return 0;
+}
+
+// A recording kept as two files: "<stem>.sigmf-meta" and "<stem>.sigmf-data".
+int OpenPair(const std::string& stem, RecordingSource& source, std::string& error) {
+  const std::string metaName = stem + ".sigmf-meta";
+  const std::string dataName = stem + ".sigmf-data";
+  File meta(std::fopen(metaName.c_str(), "rb"));
+  if (!meta) return Refuse(error, kCaptureFileCannotOpen, metaName.c_str(), "cannot be opened (missing or unreadable)");
+  std::uint64_t metaSize = 0;
+  if (!FileSize(meta.get(), metaSize)) return Refuse(error, kCaptureFileCannotOpen, metaName.c_str(), "cannot be read");
+  if (metaSize > kMaxMetaBytes) return Refuse(error, kCaptureFileMalformed, metaName.c_str(), "metadata too large");
+  source.metaText.assign(static_cast<std::size_t>(metaSize), '\0');
+  if (!ReadAt(meta.get(), 0, source.metaText.data(), source.metaText.size())) {
+    return Refuse(error, kCaptureFileCannotOpen, metaName.c_str(), "the metadata cannot be read");
   }
-  int width = 0;
-  if (datatype->text == "cf64_le") width = 8;
-  if (datatype->text == "cf32_le") width = 4;
-  if (width == 0) {
-    return Refuse(error, kCaptureFileMalformed, fileName, "sample type '" + datatype->text + "' (cf64_le or cf32_le expected)");
+  source.dataFile.reset(std::fopen(dataName.c_str(), "rb"));
+  if (!source.dataFile) {
+    return Refuse(error, kCaptureFileCannotOpen, dataName.c_str(), "cannot be opened (missing or unreadable)");
   }
-  const std::uint64_t sampleBytes = 2ull * static_cast<std::uint64_t>(width);
-  if (dataMember->size % sampleBytes != 0) {
+  if (!FileSize(source.dataFile.get(), source.dataSize)) {
+    return Refuse(error, kCaptureFileCannotOpen, dataName.c_str(), "cannot be read");
+  }
+  source.dataName = dataName;
+  return 0;
+}
+
+int OpenRecording(const char* fileName, RecordingSource& source, std::string& error) {
+  const std::string name = fileName;
+  for (const char* extension : {".sigmf-meta", ".sigmf-data"}) {
+    if (EndsWith(name, extension)) return OpenPair(name.substr(0, name.size() - std::strlen(extension)), source, error);
+  }
+  File file(std::fopen(fileName, "rb"));
+  if (file) return OpenArchive(fileName, std::move(file), source, error);
+  // A stem that names a pair beside it.
+  if (File meta{std::fopen((name + ".sigmf-meta").c_str(), "rb")}) return OpenPair(name, source, error);
+  return Refuse(error, kCaptureFileCannotOpen, fileName, "cannot be opened (missing or unreadable)");
+}
+
+// Reads `count` samples; false when the read fails.
+bool ReadSamples(const RecordingSource& source, const RecordingInfo& info, std::size_t count,
+                 std::vector<double>& re, std::vector<double>& im) {
+  const std::size_t sampleBytes = 2 * static_cast<std::size_t>(info.componentBytes);
+  re.resize(count);
+  im.resize(count);
+  std::vector<unsigned char> chunk(kChunkSamples * sampleBytes);
+  if (!SeekFile(source.dataFile.get(), source.dataOffset)) return false;
+  for (std::size_t first = 0; first < count; first += kChunkSamples) {
+    const std::size_t m = std::min(kChunkSamples, count - first);
+    if (std::fread(chunk.data(), 1, m * sampleBytes, source.dataFile.get()) != m * sampleBytes) return false;
+    for (std::size_t i = 0; i < m; ++i) {
+      re[first + i] = GetComponent(&chunk[i * sampleBytes], info.format);
+      im[first + i] = GetComponent(&chunk[i * sampleBytes + sampleBytes / 2], info.format);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetCaptureSaveObserver(CaptureSaveObserver observer) { saveObserver = observer; }
+
+int SaveCaptureFile(const zrapiCapture& capture, const char* fileName, std::string& error) {
+  if (fileName == nullptr || fileName[0] == '\0') return Refuse(error, kCaptureFileCannotOpen, fileName, "no file name");
+  WholeFileWriter writer;
+  std::string reason;
+  if (!writer.Open(fileName, reason)) return Refuse(error, kCaptureFileCannotOpen, fileName, reason);
+  std::FILE* file = writer.File();
+  const std::string name = RecordingName(fileName);
+  const std::size_t count = SavedCount(capture);
+  const std::string meta = WriteSigmfMetadata(capture, static_cast<long long>(count));
+  const std::uint64_t dataBytes = 16ull * count;
+  // Bytes before the samples: three headers and the padded metadata.
+  const std::uint64_t head = 3 * kTarBlock + (meta.size() + kTarBlock - 1) / kTarBlock * kTarBlock;
+  errno = 0;
+  const bool written = WriteTarHeader(file, name + "/", 0, '5') &&
+                       WriteTarHeader(file, name + "/" + name + ".sigmf-meta", meta.size(), '0') &&
+                       std::fwrite(meta.data(), 1, meta.size(), file) == meta.size() &&
+                       WriteTarPadding(file, meta.size()) &&
+                       WriteTarHeader(file, name + "/" + name + ".sigmf-data", dataBytes, '0') &&
+                       WriteSamples(file, capture, head) && WriteTarPadding(file, dataBytes) && WriteTarEnd(file);
+  if (!written) {
+    const int code = errno;
+    return Refuse(error, kCaptureFileCannotOpen, fileName,
+                  std::string("cannot be written completely") + (code != 0 ? std::string(" (") + std::strerror(code) + ")" : ""));
+  }
+  if (!writer.Commit(reason)) return Refuse(error, kCaptureFileCannotOpen, fileName, reason);
+  return 0;
+}
+
+int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& error, double outputRateHz) {
+  if (fileName == nullptr || fileName[0] == '\0') return Refuse(error, kCaptureFileCannotOpen, fileName, "no file name");
+  RecordingSource source;
+  if (int rc = OpenRecording(fileName, source, error)) return rc;
+  RecordingInfo info;
+  std::string reason;
+  if (!ReadSigmfMetadata(source.metaText, info, reason)) return Refuse(error, kCaptureFileMalformed, fileName, reason);
+
+  const std::uint64_t sampleBytes = 2ull * static_cast<std::uint64_t>(info.componentBytes);
+  if (source.dataSize % sampleBytes != 0) {
     return Refuse(error, kCaptureFileTruncated, fileName, "the sample data ends inside a sample");
   }
-  const std::uint64_t count = dataMember->size / sampleBytes;
+  const std::uint64_t count = source.dataSize / sampleBytes;
   if (count > static_cast<std::uint64_t>(INT_MAX)) return Refuse(error, kCaptureFileMalformed, fileName, "too many samples");
-  const JsonValue* declared = NumberMember(*global, "zr6050:num_samples");
-  if (declared != nullptr && declared->number != static_cast<double>(count)) {
+  if (info.declaresCount && info.declaredCount != static_cast<double>(count)) {
     // Fewer samples than declared: the data was cut short. More: the
     // metadata does not describe this data.
-    const bool fewer = static_cast<double>(count) < declared->number;
+    const bool fewer = static_cast<double>(count) < info.declaredCount;
+    char declared[32];
+    std::snprintf(declared, sizeof declared, "%.17g", info.declaredCount);
     return Refuse(error, fewer ? kCaptureFileTruncated : kCaptureFileMalformed, fileName,
-                  "holds " + std::to_string(count) + " samples of the " + Number(declared->number) + " its metadata declares");
+                  "holds " + std::to_string(count) + " samples of the " + declared + " its metadata declares");
   }
-  // 0 for a plain capture, 1 for an HT40 capture joined from two halves;
-  // checked here because any other number would not fit the record.
-  const JsonValue* captureType = NumberMember(*global, "zr6050:capture_type");
-  if (captureType != nullptr && captureType->number != 0.0 && captureType->number != 1.0) {
-    return Refuse(error, kCaptureFileMalformed, fileName,
-                  "zr6050:capture_type " + Number(captureType->number) + " (0 or 1 expected)");
-  }
-  const int type = captureType != nullptr && captureType->number == 1.0 ? 1 : 0;
-  const JsonValue* hasImag = global->Find("zr6050:has_imag");
-  const bool keepImag = hasImag == nullptr || hasImag->kind != JsonValue::Kind::Bool || hasImag->boolean;
 
-  const auto n = static_cast<std::size_t>(count);
-  auto* re = static_cast<double*>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(double)));
-  auto* im = static_cast<double*>(std::malloc(std::max<std::size_t>(n, 1) * sizeof(double)));
-  std::vector<unsigned char> chunk(kChunkSamples * sampleBytes);
-  bool read = re != nullptr && im != nullptr && SeekFile(file.get(), dataMember->offset);
-  for (std::size_t first = 0; read && first < n; first += kChunkSamples) {
-    const std::size_t m = std::min(kChunkSamples, n - first);
-    read = std::fread(chunk.data(), 1, m * sampleBytes, file.get()) == m * sampleBytes;
-    for (std::size_t i = 0; read && i < m; ++i) {
-      re[first + i] = GetLittleEndian(&chunk[i * sampleBytes], width);
-      im[first + i] = GetLittleEndian(&chunk[i * sampleBytes + width], width);
+  try {
+    std::vector<double> re;
+    std::vector<double> im;
+    if (!ReadSamples(source, info, static_cast<std::size_t>(count), re, im)) {
+      return Refuse(error, ReadFailure(source.dataFile.get()), fileName, "the samples cannot be read");
     }
+    double rate = info.sampleRateHz;
+    (void)outputRateHz;
+    capture.AssignSamples(re.data(), info.keepImag ? im.data() : nullptr, static_cast<int>(re.size()));
+    capture.sampleRate = rate;
+  } catch (const std::bad_alloc&) {
+    return Refuse(error, kCaptureFileCannotOpen, fileName, "no memory for the samples");
   }
-  if (!read) {
-    const bool noMemory = re == nullptr || im == nullptr;
-    std::free(re);
-    std::free(im);
-    if (noMemory) return Refuse(error, kCaptureFileCannotOpen, fileName, "no memory for the samples");
-    return Refuse(error, ReadFailure(file.get()), fileName, "the samples cannot be read");
-  }
-  capture.ReleaseSamples();
-  capture.realSamples = re;
-  if (keepImag) {
-    capture.imagSamples = im;
-  } else {
-    std::free(im);
-  }
-  capture.numSamples = static_cast<int>(n);
-  capture.sampleRate = rate->number;
-  const auto frequency = [&](const char* name) {
-    const JsonValue* v = NumberMember(*global, name);
-    return v != nullptr ? v->number : 0.0;
-  };
-  capture.freqSide1Hz = frequency("zr6050:freq_side1_hz");
-  capture.freqCenterHz = frequency("zr6050:freq_center_hz");
-  capture.freqSide2Hz = frequency("zr6050:freq_side2_hz");
-  if (global->Find("zr6050:freq_center_hz") == nullptr) {
-    const JsonValue* captures = meta.Find("captures");
-    if (captures != nullptr && captures->kind == JsonValue::Kind::Array && !captures->items.empty()) {
-      const JsonValue* f = NumberMember(captures->items.front(), "core:frequency");
-      if (f != nullptr) capture.freqCenterHz = f->number;
-    }
-  }
-  capture.SetCaptureType(type);
+  capture.freqSide1Hz = info.side1Hz;
+  capture.freqCenterHz = info.centerHz;
+  capture.freqSide2Hz = info.side2Hz;
+  capture.SetCaptureType(info.captureType);
   return 0;
 }
 

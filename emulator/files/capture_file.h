@@ -1,21 +1,22 @@
-// Capture and waveform files of the virtual tester: SigMF archives.
+// Capture and waveform files of the virtual tester, and SigMF recordings.
 //
-// A file is a POSIX tar archive (written to exactly the name given, whatever
-// its extension) that holds, under a folder named after the file,
-// "<name>.sigmf-meta" (JSON) and "<name>.sigmf-data" (the samples, complex
-// 64-bit float little-endian "cf64_le": I then Q, in the tester's sample
-// convention where |s|^2 is in mW). The metadata carries the SigMF core
-// fields (datatype, sample_rate, version, captures with the centre
-// frequency) and, under the "zr6050" extension, the capture type (1 = HT40
-// three-band capture), the three band frequencies in Hz, the sample count
-// and whether the capture has a Q part. Loading also accepts "cf32_le" data.
-// Numbers are written in the shortest form that reads back exactly; JSON has
-// no infinity or NaN, so such a frequency is written as null and loads as 0.
+// The tester writes a capture as a SigMF archive: a POSIX tar archive
+// (written to exactly the name given, whatever its extension) that holds,
+// under a folder named after the file, "<name>.sigmf-meta" (JSON) and
+// "<name>.sigmf-data" (the samples, complex 64-bit float little-endian
+// "cf64_le": I then Q, in the tester's sample convention where |s|^2 is in
+// mW). Metadata: see sigmf_metadata.h. A file appears under its name only
+// when it is whole (whole_file_writer.h).
+//
+// It reads its own files and SigMF recordings from other tools: an archive
+// (".sigmf", or any name), or a ".sigmf-meta"/".sigmf-data" pair named by
+// either file or by their common stem. Samples cf64_le, cf32_le or ci16_le.
 // A load refuses a file whose sample data is shorter than its metadata
 // declares as truncated, and one with more data than declared as malformed.
 #ifndef ZREMU_FILES_CAPTURE_FILE_H
 #define ZREMU_FILES_CAPTURE_FILE_H
 
+#include <cstdint>
 #include <string>
 
 #include "zrapi.h"
@@ -24,11 +25,21 @@ namespace emu {
 
 inline constexpr int kCaptureFileCannotOpen = 5;   // missing, unreadable or unwritable
 inline constexpr int kCaptureFileTruncated = 6;    // ends before its content does
-inline constexpr int kCaptureFileMalformed = 7;    // not a capture archive, or bad metadata
+inline constexpr int kCaptureFileMalformed = 7;    // not a capture archive or recording, bad metadata,
+                                                   // or a recording that declares what cannot be read
 
-// Both return 0, or one of the codes above with the reason in error.
+// Both return 0, or one of the codes above with the reason in error. A
+// failed save leaves a previous file of that name as it was.
 int SaveCaptureFile(const zrapiCapture& capture, const char* fileName, std::string& error);
-int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& error);
+// outputRateHz > 0: a recording sampled at another rate is resampled to it
+// (the analyser's and the DUT model's 80 MS/s). 0: loaded at its own rate.
+int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& error, double outputRateHz = 0.0);
+
+// Called after each block of samples a save writes, with the bytes of the
+// file written so far: lets a caller follow a long save (a test interrupts
+// one there). Null for none.
+using CaptureSaveObserver = void (*)(std::uint64_t bytesWritten);
+void SetCaptureSaveObserver(CaptureSaveObserver observer);
 
 }  // namespace emu
 
