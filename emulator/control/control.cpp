@@ -1,5 +1,6 @@
 // Control interface: fault injection, call journal, reset of every module.
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <new>
@@ -26,9 +27,13 @@ struct JournalEntry {
   std::string arguments;
 };
 
+// A program that runs for weeks must not grow the journal without end: the
+// oldest calls are dropped beyond this many.
+constexpr std::size_t kJournalCapacity = 10000;
+
 struct ControlState {
   std::map<std::string, Fault, std::less<>> faults;
-  std::vector<JournalEntry> journal;
+  std::deque<JournalEntry> journal;
 };
 
 ControlState& Control() {
@@ -62,7 +67,9 @@ bool TakeFault(const char* operation, int* code, std::string* text) {
 }
 
 void Journal(const char* operation, const std::string& arguments) {
-  Control().journal.push_back({operation, arguments});
+  auto& journal = Control().journal;
+  if (journal.size() >= kJournalCapacity) journal.pop_front();
+  journal.push_back({operation, arguments});
 }
 
 bool RegisterReset(void (*resetFunction)()) {

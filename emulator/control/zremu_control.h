@@ -45,7 +45,8 @@ ZRAPI_API void ZREMU_InjectFault(const char* operation, int code, const char* te
 ZRAPI_API void ZREMU_InjectOutOfMemory(const char* operation);
 ZRAPI_API void ZREMU_ClearFaults(void);
 
-/* Journal of calls into link/ operations, oldest first. Arguments are
+/* Journal of calls into link/ operations, oldest first: the last 10000
+ * calls (older ones are dropped, so a long run stays bounded). Arguments are
  * "name=value" pairs separated by "; ", arrays as [a,b,c], numbers as %g,
  * texts as they are. */
 ZRAPI_API int ZREMU_JournalSize(void);
