@@ -20,7 +20,13 @@ cmake --build --preset "$preset"
 
 if [ "$preset" = windows ] || [ "$preset" = windows-i686 ]; then
   if [ "$preset" = windows-i686 ]; then
-    ctest --preset "$preset" -R '^exports\.'
+    # Directly, not through CTest: CTest asks every test program for its
+    # tests first, which needs the 32-bit Wine.
+    objdump=i686-w64-mingw32-objdump
+    /usr/bin/python3 tests/exports/check_exports.py --header include/zr6050ext/zr6050ext.h \
+      --library "build/$preset/bin/zr6050ext.dll" --tool objdump "$objdump"
+    /usr/bin/python3 tests/exports/check_exports.py --virtual-tester \
+      --library "build/$preset/bin/zr6050emu.dll" --tool objdump "$objdump"
   fi
   # One prefix and one Wine server for the whole run: started here, a server
   # per test program would cost seconds each and can leave CTest waiting on
@@ -48,7 +54,7 @@ if [ "$preset" = windows ] || [ "$preset" = windows-i686 ]; then
       echo "windows-i686: test programs built, not run: no 32-bit Wine starts here ($loader missing or refused by the kernel)"
       exit 0
     fi
-    ctest --preset "$preset" -E '^exports\.'
+    ctest --preset "$preset"
     exit 0
   fi
 fi

@@ -4,13 +4,13 @@
 With --header (the extension library): every name the header declares with
 ZR6050EXT_API must be exported under its plain name, functions as code and
 variables as data, and nothing else may be exported.
-With --allowed (the virtual tester): every exported name matches the regular
-expression, so nothing but its interface (no standard-library template
-instantiation) leaks out.
+With --virtual-tester: every name the virtual tester's library exports
+belongs to its interface (VIRTUAL_TESTER_INTERFACE), so no standard-library
+template instantiation leaks out.
 The library's table comes from `nm -D --defined-only` (Linux shared object) or
 `objdump -p -h` (Windows DLL).
 
-Usage: check_exports.py (--header H | --allowed REGEX) --library L --tool {nm|objdump} TOOL_PATH
+Usage: check_exports.py (--header H | --virtual-tester) --library L --tool {nm|objdump} TOOL_PATH
 """
 import argparse
 import re
@@ -18,6 +18,13 @@ import subprocess
 import sys
 
 FUNCTION, DATA = "function", "data"
+
+# The classes and functions of link/ under their C++ names (members _ZN/_ZNK,
+# vtables _ZTV, type information _ZTI and _ZTS, each followed by the length of
+# the class name; zrapiInit and the HT40 functions), and the C functions of
+# the extension, timer and logger APIs and of the ZREMU_ control interface.
+VIRTUAL_TESTER_INTERFACE = (r"^(_ZNK?|_ZT[VIS])[0-9][0-9]?zrapi|^_Z9zrapiInit|^_Z[0-9][0-9]HT40"
+                            r"|^(ZREXT|TIMER|LOGGER|ZREMU)_")
 
 
 def header_exports(path):
@@ -125,7 +132,7 @@ def main():
     parser = argparse.ArgumentParser()
     expectation = parser.add_mutually_exclusive_group(required=True)
     expectation.add_argument("--header")
-    expectation.add_argument("--allowed")
+    expectation.add_argument("--virtual-tester", action="store_true")
     parser.add_argument("--library", required=True)
     parser.add_argument("--tool", nargs=2, required=True, metavar=("KIND", "PATH"))
     args = parser.parse_args()
@@ -135,7 +142,7 @@ def main():
     if args.header:
         summary, problems = check_header(args.header, actual)
     else:
-        summary, problems = check_allowed(args.allowed, actual)
+        summary, problems = check_allowed(VIRTUAL_TESTER_INTERFACE, actual)
 
     print(f"{summary}, {len(actual)} exported by {args.library}")
     for problem in problems:
