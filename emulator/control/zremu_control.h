@@ -11,15 +11,7 @@ extern "C" {
 #else
 /* C callers (the example program) hold the handle as an opaque type. */
 typedef struct zrapiHndl zrapiHndl;
-#ifndef ZRAPI_API
-#if defined(ZRAPI_STATIC)
-#define ZRAPI_API
-#elif defined(_WIN32)
-#define ZRAPI_API __declspec(dllimport)
-#else
-#define ZRAPI_API __attribute__((visibility("default")))
-#endif
-#endif
+#include "zremu_export.h"
 #endif
 
 /* Puts the whole virtual tester back to its state at load: extension API not

@@ -4,11 +4,13 @@
 //
 // The filter is a Kaiser-windowed sinc evaluated as a polyphase bank. With
 // f_low the lower of the two rates:
-//   passband  |f| <= 0.43 f_low   ripple within +-0.001 dB
-//   stopband  |f| >= 0.57 f_low   attenuation at least 80 dB
-// so the occupied +-8.3 MHz of a 20 MS/s OFDM signal is passed flat and its
-// images around +-20 MHz (upsampling), or anything beyond +-11.4 MHz that
-// would fold into the channel (downsampling), is 80 dB down.
+//   passband  |f| <= 0.46 f_low   ripple within +-0.001 dB
+//   stopband  |f| >= 0.54 f_low   attenuation at least 80 dB
+// At 20 MS/s that passes +-9.2 MHz flat, the occupied +-8.3 MHz of an OFDM
+// signal and most of its spectral skirt (cutting the skirt closer would
+// show as EVM: the symbol edges would be smeared into the FFT window), and
+// removes its images around +-20 MHz (upsampling), or anything beyond
+// +-10.8 MHz that would fold into the channel (downsampling), 80 dB down.
 //
 // Timing: output sample n is the input signal at time n / outputRate, input
 // sample 0 being at time 0 (the filter is centred, so there is no delay).
@@ -31,8 +33,8 @@
 namespace emu::dsp {
 
 // Filter properties guaranteed for every pair of rates.
-constexpr double kResamplerPassbandEdge = 0.43;   // of the lower rate
-constexpr double kResamplerStopbandEdge = 0.57;   // of the lower rate
+constexpr double kResamplerPassbandEdge = 0.46;   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate
+constexpr double kResamplerStopbandEdge = 0.54;   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate
 constexpr double kResamplerPassbandRippleDb = 0.001;
 constexpr double kResamplerStopbandDb = 80.0;
 

@@ -1,6 +1,6 @@
-// The DUT transmitter: builds the burst it sends (tone, noise, a file or
-// given samples) at its output level, with an optional spur, and the white
-// noise it adds.
+// The DUT transmitter: builds the bursts it sends (tone, noise, a file, given
+// samples or 802.11a/g packets) at its output level with its impairments,
+// an optional spur, and the white noise it adds.
 #include "dut/transmitter.h"
 
 #include <cmath>
@@ -12,8 +12,11 @@
 
 #include "control/emulator_hooks.h"
 #include "control/zremu_dut.h"
+#include "dut/impairments.h"
+#include "dut/ofdm_packet_source.h"
 #include "dut/random_source.h"
 #include "files/capture_file.h"
+#include "phy/ofdm_params.h"
 
 namespace emu {
 namespace {
@@ -124,47 +127,170 @@ std::pair<std::size_t, std::size_t> ActiveSpan(const std::vector<std::complex<do
   return {first, last};
 }
 
+OfdmPacketSettings OfdmSettings(const ZREMU_DutTransmitter& c) {
+  if (phy::ofdm::FindRate(c.ofdmRateMbps) == nullptr) {
+    Refuse(1, "ZREMU_DutSetTransmitter: ofdmRateMbps = %d is not an 802.11a/g rate (6, 9, 12, 18, 24, 36, 48 or 54)",
+           c.ofdmRateMbps);
+  }
+  // A generated payload needs room for the packet counter and the FCS.
+  const int minLength = c.psdu != nullptr ? 1 : kMinGeneratedPsdu;
+  if (c.psduLength < minLength || c.psduLength > 4095) {
+    Refuse(1, "ZREMU_DutSetTransmitter: psduLength = %d is outside %d to 4095 octets", c.psduLength, minLength);
+  }
+  if (c.ofdmPayload != ZREMU_PAYLOAD_RANDOM && c.ofdmPayload != ZREMU_PAYLOAD_COUNTER) {
+    Refuse(1, "ZREMU_DutSetTransmitter: ofdmPayload = %d is neither ZREMU_PAYLOAD_RANDOM nor ZREMU_PAYLOAD_COUNTER",
+           c.ofdmPayload);
+  }
+  if (c.ofdmScramblerSeed < 0 || c.ofdmScramblerSeed > 127) {
+    Refuse(1, "ZREMU_DutSetTransmitter: ofdmScramblerSeed = %d is outside 0 (per packet) to 127",
+           c.ofdmScramblerSeed);
+  }
+  OfdmPacketSettings settings;
+  settings.rateMbps = c.ofdmRateMbps;
+  settings.psduLength = c.psduLength;
+  if (c.psdu != nullptr) settings.givenPsdu.assign(c.psdu, c.psdu + c.psduLength);
+  settings.counterPayload = c.ofdmPayload == ZREMU_PAYLOAD_COUNTER;
+  settings.scramblerSeed = c.ofdmScramblerSeed;
+  settings.seed = c.seed;
+  return settings;
+}
+
+Impairments ImpairmentSettings(const ZREMU_DutTransmitter& c) {
+  Impairments imp;
+  imp.levelMw = std::pow(10.0, c.levelDbm / 10.0);
+  RequireRange("clockPpm", c.clockPpm, -200.0, 200.0);
+  imp.clockPpm = c.clockPpm;
+  RequireRange("iqGainDb", c.iqGainDb, -6.0, 6.0);
+  RequireRange("iqPhaseDeg", c.iqPhaseDeg, -30.0, 30.0);
+  imp.iqGainDb = c.iqGainDb;
+  imp.iqPhaseDeg = c.iqPhaseDeg;
+  if (c.addDcOffset != 0) {
+    RequireRange("dcOffsetDbc", c.dcOffsetDbc, -100.0, 0.0);
+    imp.dcOffset = true;
+    imp.dcOffsetDbc = c.dcOffsetDbc;
+  }
+  RequireRange("phaseNoiseRmsDeg", c.phaseNoiseRmsDeg, 0.0, 30.0);
+  if (c.phaseNoiseRmsDeg > 0.0) {
+    RequireRange("phaseNoiseCornerHz", c.phaseNoiseCornerHz, 1e3, 10e6);
+    imp.phaseNoiseRmsDeg = c.phaseNoiseRmsDeg;
+    imp.phaseNoiseCornerHz = c.phaseNoiseCornerHz;
+  }
+  if (c.multipathTaps < 0 || c.multipathTaps > ZREMU_DUT_MAX_TAPS) {
+    Refuse(1, "ZREMU_DutSetTransmitter: multipathTaps = %d is outside 0 to %d", c.multipathTaps, ZREMU_DUT_MAX_TAPS);
+  }
+  for (int k = 0; k < c.multipathTaps; ++k) {
+    RequireRange("multipathDelayNs", c.multipathDelayNs[k], 0.0, 2000.0);
+    RequireRange("multipathGainDb", c.multipathGainDb[k], -60.0, 10.0);
+    RequireRange("multipathPhaseDeg", c.multipathPhaseDeg[k], -360.0, 360.0);
+    imp.multipath.push_back({c.multipathDelayNs[k] * 1e-9,
+                             std::polar(std::pow(10.0, c.multipathGainDb[k] / 20.0),
+                                        c.multipathPhaseDeg[k] * std::numbers::pi / 180.0)});
+  }
+  RequireRange("tiltDb", c.tiltDb, -20.0, 20.0);
+  imp.tiltDb = c.tiltDb;
+  if (c.addPaCompression != 0) {
+    RequireRange("paBackoffDb", c.paBackoffDb, -10.0, 40.0);
+    RequireRange("paSmoothness", c.paSmoothness, 0.5, 20.0);
+    imp.paCompression = true;
+    imp.paBackoffDb = c.paBackoffDb;
+    imp.paSmoothness = c.paSmoothness;
+  }
+  return imp;
+}
+
+// Everything that makes burst number k: the waveform before impairments
+// (one for every burst, or an 802.11a/g packet per burst), the impairments
+// and the spur.
+struct BurstRecipe {
+  std::vector<Complex> fixed;
+  std::optional<OfdmPacketSettings> ofdm;
+  Impairments impairments;
+  bool spur = false;
+  double spurOffsetHz = 0.0;
+  double spurAmplitude = 0.0;
+  std::uint64_t seed = 0;
+
+  bool Varies() const {
+    return impairments.phaseNoiseRmsDeg > 0.0 ||
+           (ofdm && (ofdm->givenPsdu.empty() || ofdm->scramblerSeed == 0));
+  }
+
+  std::vector<Complex> Make(std::uint64_t index) const {
+    const std::vector<Complex> raw = ofdm ? PacketSamples(*ofdm, index) : fixed;
+    const auto [first, last] = ActiveSpan(raw);
+    RandomSource random(seed * 0xD6E8FEB86659FD93ull ^ (index + 1) * 0x9E3779B97F4A7C15ull);
+    std::vector<Complex> burst = ApplyImpairments(raw, first, last, impairments, kSampleRateHz, random);
+    if (spur) {
+      for (std::size_t n = first; n < std::min(last, burst.size()); ++n) burst[n] += spurAmplitude * Tone(spurOffsetHz, n);
+    }
+    return burst;
+  }
+};
+
+class RecipeBursts : public BurstSource {
+ public:
+  RecipeBursts(BurstRecipe recipe, std::size_t length) : recipe_(std::move(recipe)), length_(length) {}
+  std::vector<Complex> Burst(std::uint64_t index) const override {
+    std::vector<Complex> burst = recipe_.Make(index);
+    burst.resize(length_);
+    return burst;
+  }
+
+ private:
+  BurstRecipe recipe_;
+  std::size_t length_;
+};
+
 Emission BuildEmission(const ZREMU_DutTransmitter& c) {
   RequireRange("levelDbm", c.levelDbm, -150.0, 40.0);
   RequireRange("carrierHz", c.carrierHz, 1e6, 100e9);
   RequireRange("idleUs", c.idleUs, 0.0, 10e6);
   RequireRange("cfoHz", c.cfoHz, -1e6, 1e6);
   if (c.port != 2 && c.port != 3) Refuse(1, "ZREMU_DutSetTransmitter: port %d is not an RF port (2 or 3)", c.port);
+  BurstRecipe recipe;
+  recipe.seed = c.seed;
+  recipe.impairments = ImpairmentSettings(c);
   RandomSource random(c.seed);
-  std::vector<std::complex<double>> burst;
   switch (c.waveform) {
     case ZREMU_DUT_TONE_BURST:
     case ZREMU_DUT_NOISE_BURST:
-      burst = GeneratedBurst(c, random);
+      recipe.fixed = GeneratedBurst(c, random);
       break;
     case ZREMU_DUT_FILE_BURST:
     case ZREMU_DUT_SAMPLES_BURST:
-      burst = GivenBurst(c);
+      recipe.fixed = GivenBurst(c);
+      break;
+    case ZREMU_DUT_OFDM_BURST:
+      recipe.ofdm = OfdmSettings(c);
       break;
     default:
       Refuse(1, "ZREMU_DutSetTransmitter: waveform %d is not a DUT waveform", c.waveform);
   }
-  const auto [first, last] = ActiveSpan(burst);
-  double energy = 0.0;
-  for (std::size_t n = first; n < last; ++n) energy += std::norm(burst[n]);
-  const double levelMw = std::pow(10.0, c.levelDbm / 10.0);
-  const double scale = std::sqrt(levelMw * static_cast<double>(last - first) / energy);
-  for (auto& s : burst) s *= scale;
+  const double levelMw = recipe.impairments.levelMw;
   if (c.addSpur != 0) {
     RequireRange("spurOffsetHz", c.spurOffsetHz, -kMaxOffsetHz, kMaxOffsetHz);
     RequireRange("spurDbc", c.spurDbc, -150.0, 20.0);
-    const double amplitude = std::sqrt(levelMw * std::pow(10.0, c.spurDbc / 10.0));
-    for (std::size_t n = first; n < last; ++n) burst[n] += amplitude * Tone(c.spurOffsetHz, n);
+    recipe.spur = true;
+    recipe.spurOffsetHz = c.spurOffsetHz;
+    recipe.spurAmplitude = std::sqrt(levelMw * std::pow(10.0, c.spurDbc / 10.0));
   }
   Emission emission;
   if (c.addNoise != 0) {
     RequireRange("snrDb", c.snrDb, -20.0, 200.0);
-    emission.noiseMw = levelMw * std::pow(10.0, -c.snrDb / 10.0);
+    // Noise of the given power within snrBandwidthHz: its density spread
+    // over the whole 80 MHz the analyser records.
+    double bandShare = 1.0;
+    if (c.snrBandwidthHz != 0.0) {
+      RequireRange("snrBandwidthHz", c.snrBandwidthHz, 1e3, kSampleRateHz);
+      bandShare = kSampleRateHz / c.snrBandwidthHz;
+    }
+    emission.noiseMw = levelMw * std::pow(10.0, -c.snrDb / 10.0) * bandShare;
   }
+  emission.samples = recipe.Make(0);
+  if (recipe.Varies()) emission.bursts = std::make_shared<RecipeBursts>(recipe, emission.samples.size());
   emission.periodSamples =
-      static_cast<long long>(burst.size()) + std::llround(c.idleUs * kSamplesPerUs);
-  emission.samples = std::move(burst);
-  emission.carrierHz = c.carrierHz + c.cfoHz;
+      static_cast<long long>(emission.samples.size()) + std::llround(c.idleUs * kSamplesPerUs);
+  emission.carrierHz = (c.carrierHz + c.cfoHz) + c.carrierHz * c.clockPpm * 1e-6;
   emission.port = c.port;
   emission.seed = c.seed;
   return emission;
@@ -176,6 +302,24 @@ const Emission* DutEmission() {
   const auto& emission = State().emission;
   return emission ? &*emission : nullptr;
 }
+
+int MakeEmission(const ZREMU_DutTransmitter& config, Emission& emission, std::string& error) {
+  try {
+    emission = BuildEmission(config);
+    return 0;
+  } catch (const Refusal& refusal) {
+    error = State().lastError;
+    return refusal.code;
+  } catch (const std::bad_alloc&) {
+    error = "ZREMU_DutSetTransmitter: out of memory";
+    return 1;
+  } catch (const std::exception& e) {
+    error = std::string("ZREMU_DutSetTransmitter: ") + e.what();
+    return 1;
+  }
+}
+
+void SetDutLastError(std::string text) { State().lastError = std::move(text); }
 
 }  // namespace emu
 
@@ -194,6 +338,14 @@ void ZREMU_DutDefaults(ZREMU_DutTransmitter* config) {
   config->snrDb = 40.0;
   config->spurDbc = -30.0;
   config->seed = 1;
+  config->ofdmRateMbps = 54;
+  config->psduLength = 100;
+  config->ofdmPayload = ZREMU_PAYLOAD_RANDOM;
+  config->ofdmScramblerSeed = 0x5D;
+  config->dcOffsetDbc = -30.0;
+  config->phaseNoiseCornerHz = 100e3;
+  config->paBackoffDb = 10.0;
+  config->paSmoothness = 2.0;
 }
 
 int ZREMU_DutSetTransmitter(const ZREMU_DutTransmitter* config) {
@@ -203,17 +355,11 @@ int ZREMU_DutSetTransmitter(const ZREMU_DutTransmitter* config) {
     state.lastError = "ZREMU_DutSetTransmitter: config is null";
     return 1;
   }
-  try {
-    emu::Emission emission = emu::BuildEmission(*config);
-    emission.version = ++state.versions;
-    state.emission = std::move(emission);
-    return 0;
-  } catch (const emu::Refusal& refusal) {
-    return refusal.code;
-  } catch (const std::bad_alloc&) {
-    state.lastError = "ZREMU_DutSetTransmitter: out of memory";
-    return 1;
-  }
+  emu::Emission emission;
+  if (const int code = emu::MakeEmission(*config, emission, state.lastError)) return code;
+  emission.version = ++state.versions;
+  state.emission = std::move(emission);
+  return 0;
 }
 
 void ZREMU_DutOff(void) { emu::State().emission.reset(); }

@@ -12,6 +12,7 @@
 #include "ZRapiExt.h"
 #include "control/emulator_hooks.h"
 #include "dut/random_source.h"
+#include "instrument/overrange.h"
 
 namespace emu {
 namespace {
@@ -34,6 +35,9 @@ struct View {
   long long origin = 0;
   double shiftHz = 0.0;
   double noiseMw = 0.0;
+  // Source baseband band that reaches the digitiser (when shifted).
+  double lowHz = 0.0;
+  double highHz = 0.0;
 };
 
 // Complex band-pass (windowed sinc) passing lowHz..highHz of the source's
@@ -56,10 +60,9 @@ std::vector<Complex> BandPassTaps(double lowHz, double highHz) {
 // y[p] = sum over k of h[k] x[p - k + M], over one period: circular when
 // the filter's tails would overlap the next burst, else linear with the
 // tails kept before and after the burst.
-View Filtered(const Emission& source, double lowHz, double highHz) {
+View Filtered(const std::vector<Complex>& burst, long long period, double lowHz, double highHz) {
   const auto taps = BandPassTaps(lowHz, highHz);
-  const long long n = static_cast<long long>(source.samples.size());
-  const long long period = source.periodSamples;
+  const long long n = static_cast<long long>(burst.size());
   View view;
   view.period = period;
   const bool circular = period <= n + 2 * kFilterHalfTaps;
@@ -72,7 +75,7 @@ View Filtered(const Emission& source, double lowHz, double highHz) {
     for (int k = -kFilterHalfTaps; k <= kFilterHalfTaps; ++k) {
       long long i = p - k;
       if (circular) i = ((i % period) + period) % period;
-      if (i >= 0 && i < n) sum += taps[static_cast<std::size_t>(k + kFilterHalfTaps)] * source.samples[static_cast<std::size_t>(i)];
+      if (i >= 0 && i < n) sum += taps[static_cast<std::size_t>(k + kFilterHalfTaps)] * burst[static_cast<std::size_t>(i)];
     }
     view.samples[static_cast<std::size_t>(j)] = sum;
   }
@@ -108,7 +111,7 @@ bool MakeView(const Emission& source, double tunedHz, int port, View& view) {
   const auto key = std::make_pair(source.version, shiftHz);
   auto found = source.version != 0 ? cache.find(key) : cache.end();
   if (found == cache.end()) {
-    View filtered = Filtered(source, lowHz, highHz);
+    View filtered = Filtered(source.samples, source.periodSamples, lowHz, highHz);
     if (source.version == 0) {
       view = std::move(filtered);
     } else {
@@ -119,8 +122,50 @@ bool MakeView(const Emission& source, double tunedHz, int port, View& view) {
   if (found != cache.end()) view = found->second;
   view.shiftHz = shiftHz;
   view.noiseMw = source.noiseMw * (highHz - lowHz) / kSampleRateHz;
+  view.lowHz = lowHz;
+  view.highHz = highHz;
   return true;
 }
+
+long long FloorDiv(long long value, long long divisor) {
+  const long long q = value / divisor;
+  return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? q - 1 : q;
+}
+
+// The views of the bursts one capture spans. Burst k is the one whose period
+// starts at viewStart + k * period; a source that repeats one burst gives the
+// same view for every k, one whose bursts differ gives burst `first + k`.
+class BurstViews {
+ public:
+  BurstViews(const Emission* source, const View* base, std::uint64_t first)
+      : source_(source), base_(base), first_(first) {}
+
+  const View* Get(long long k) {
+    if (base_ == nullptr || source_->bursts == nullptr) return base_;
+    auto found = views_.find(k);
+    if (found != views_.end()) return &found->second;
+    const std::vector<Complex> burst = source_->bursts->Burst(first_ + static_cast<std::uint64_t>(k));
+    View view;
+    if (base_->shiftHz == 0.0) {
+      view.samples = burst;
+      view.period = base_->period;
+    } else {
+      view = Filtered(burst, base_->period, base_->lowHz, base_->highHz);
+    }
+    view.origin = base_->origin;
+    view.shiftHz = base_->shiftHz;
+    view.noiseMw = base_->noiseMw;
+    view.lowHz = base_->lowHz;
+    view.highHz = base_->highHz;
+    return &views_.emplace(k, std::move(view)).first->second;
+  }
+
+ private:
+  const Emission* source_;
+  const View* base_;
+  std::uint64_t first_;
+  std::map<long long, View> views_;
+};
 
 // Period positions at which the trigger fires: the power reaches the
 // threshold after at least kTriggerQuietSamples below it. A signal that is
@@ -144,20 +189,27 @@ std::vector<long long> TriggerPositions(const View& view, double thresholdMw) {
   return positions;
 }
 
-long long Modulo(long long value, long long period) { return ((value % period) + period) % period; }
 
 class Digitiser {
  public:
-  Digitiser(const View* view, long long viewStart, std::uint64_t seed)
-      : view_(view), viewStart_(viewStart), random_(seed) {}
+  Digitiser(BurstViews& views, long long viewStart, std::uint64_t seed)
+      : views_(views), view_(views.Get(0)), viewStart_(viewStart), random_(seed) {}
 
-  // Writes `count` samples from absolute time `start` at reference level ref.
-  void Record(long long start, int count, double refLevelDbm, double* re, double* im) {
+  // Writes `count` samples from absolute time `start` at reference level
+  // ref. Returns true when any of them clipped at full scale.
+  bool Record(long long start, int count, double refLevelDbm, double* re, double* im) {
     const double fullScale = std::sqrt(std::pow(10.0, refLevelDbm / 10.0));
     double noiseMw = std::pow(10.0, (refLevelDbm - kAnalyserDynamicRangeDb) / 10.0);
     if (view_ != nullptr) noiseMw += view_->noiseMw;
     const double sigma = std::sqrt(noiseMw / 2.0);
-    long long q = view_ != nullptr ? Modulo(start - viewStart_, view_->period) : 0;
+    long long q = 0;
+    long long burst = 0;
+    if (view_ != nullptr) {
+      burst = FloorDiv(start - viewStart_, view_->period);
+      q = start - viewStart_ - burst * view_->period;
+      view_ = views_.Get(burst);
+    }
+    bool clipped = false;
     const bool shifted = view_ != nullptr && view_->shiftHz != 0.0;
     Complex rotor(1.0, 0.0);
     Complex step(1.0, 0.0);
@@ -166,7 +218,10 @@ class Digitiser {
       Complex s;
       if (view_ != nullptr) {
         if (q < static_cast<long long>(view_->samples.size())) s = view_->samples[static_cast<std::size_t>(q)];
-        if (++q == view_->period) q = 0;
+        if (++q == view_->period) {
+          q = 0;
+          view_ = views_.Get(++burst);
+        }
         if (shifted) {
           // Exact phase every 1024 samples keeps the rotor from drifting.
           if ((n & 1023) == 0) rotor = Phase(start + n);
@@ -175,9 +230,11 @@ class Digitiser {
         }
       }
       s += sigma * random_.FastGaussianPair();
+      clipped = clipped || std::fabs(s.real()) > fullScale || std::fabs(s.imag()) > fullScale;
       re[n] = std::clamp(s.real(), -fullScale, fullScale);
       im[n] = std::clamp(s.imag(), -fullScale, fullScale);
     }
+    return clipped;
   }
 
  private:
@@ -186,6 +243,7 @@ class Digitiser {
     return std::polar(1.0, 2.0 * std::numbers::pi * (cycles - std::floor(cycles)));
   }
 
+  BurstViews& views_;
   const View* view_;
   long long viewStart_;
   RandomSource random_;
@@ -243,7 +301,11 @@ int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint
   RandomSource timing(source != nullptr ? source->seed ^ (captureNumber * 0x9E3779B97F4A7C15ull) : captureNumber);
   // Where the transmitter's period stands when the analyser is armed.
   const long long viewStart = seen ? static_cast<long long>(timing.Next() % static_cast<std::uint64_t>(view.period)) - view.origin : 0;
-  Digitiser digitiser(seen ? &view : nullptr, viewStart, timing.Next());
+  // Bursts that differ are numbered on from one capture to the next, as a
+  // device keeps sending new packets; burst -1 may open a capture.
+  BurstViews views(source, seen ? &view : nullptr, (captureNumber << 20) + 1);
+  Digitiser digitiser(views, viewStart, timing.Next());
+  std::vector<std::pair<int, int>> clippedWindows;
 
   const double timeOutSamples = setup.triggerTimeOutSec * kSampleRateHz;
   // Where every packet falls is settled before a sample is written, so a
@@ -253,17 +315,21 @@ int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint
   int packetNumber = 0;
   for (std::size_t s = 0; s < setup.steps.size(); ++s) {
     const SequenceStep& step = setup.steps[s];
-    std::vector<long long> triggers;
-    if (step.mode == kStepModeTriggered && seen) {
-      triggers = TriggerPositions(view, std::pow(10.0, (step.refLevelDbm + setup.triggerLevelDb) / 10.0));
-    }
+    const double thresholdMw = std::pow(10.0, (step.refLevelDbm + setup.triggerLevelDb) / 10.0);
+    std::map<long long, std::vector<long long>> triggersOf;  // by burst
+    auto triggers = [&](long long burst) -> const std::vector<long long>& {
+      auto found = triggersOf.find(burst);
+      if (found == triggersOf.end()) found = triggersOf.emplace(burst, TriggerPositions(*views.Get(burst), thresholdMw)).first;
+      return found->second;
+    };
     const long long windowSamples = static_cast<long long>(step.lengthUs) * 80;
     for (int p = -step.skipCount; p < step.packetCount; ++p) {
       if (p >= 0) ++packetNumber;
       if (step.mode == kStepModeFreeRun) {
         if (p < 0) continue;
       } else {
-        if (triggers.empty()) {
+        const long long burst = FloorDiv(armed - viewStart, view.period);
+        if (!seen || triggers(burst).empty()) {
           return Fail(error, ZREXT_ERR_TRIGGER_TIMEOUT,
                       "ZREXT_MpsFinishCapture: trigger time-out: no signal reached the trigger level "
                       "(%.1f dB to the reference level %.1f dBm) on port %d at %d MHz within %.3f s "
@@ -271,10 +337,17 @@ int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint
                       setup.triggerLevelDb, step.refLevelDbm, setup.port, setup.freqMHz,
                       setup.triggerTimeOutSec, static_cast<int>(s) + 1, packetNumber);
         }
-        const long long q = Modulo(armed - viewStart, view.period);
-        auto next = std::lower_bound(triggers.begin(), triggers.end(), q);
-        const long long wait = next != triggers.end() ? *next - q : triggers.front() + view.period - q;
-        if (static_cast<double>(wait) > timeOutSamples) {
+        const long long q = armed - viewStart - burst * view.period;
+        const auto& now = triggers(burst);
+        auto next = std::lower_bound(now.begin(), now.end(), q);
+        long long wait = next != now.end() ? *next - q : -1;
+        // Otherwise the first trigger of the next bursts (each burst of a
+        // source whose bursts differ has its own).
+        for (long long later = 1; wait < 0 && later <= 2; ++later) {
+          const auto& then = triggers(burst + later);
+          if (!then.empty()) wait = then.front() + later * view.period - q;
+        }
+        if (wait < 0 || static_cast<double>(wait) > timeOutSamples) {
           return Fail(error, ZREXT_ERR_TRIGGER_TIMEOUT,
                       "ZREXT_MpsFinishCapture: trigger time-out: no trigger within %.3f s, the "
                       "signal on port %d repeats every %.3f s (step %d, packet %d)",
@@ -298,8 +371,10 @@ int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint
   }
   long long written = 0;
   for (const PacketWindow& window : windows) {
-    digitiser.Record(window.start, window.count, window.refLevelDbm, record.realSamples + written,
-                     record.imagSamples + written);
+    if (digitiser.Record(window.start, window.count, window.refLevelDbm, record.realSamples + written,
+                         record.imagSamples + written)) {
+      clippedWindows.emplace_back(static_cast<int>(written), window.count);
+    }
     written += window.count;
   }
   // The samples the tester drops between packets make a zero tail.
@@ -310,6 +385,7 @@ int RecordSequence(const SequenceSetup& setup, const Emission* source, std::uint
   record.freqCenterHz = tunedHz;
   record.freqSide2Hz = 0.0;
   record.SetCaptureType(0);
+  NoteClipping(record, std::move(clippedWindows));
   return 0;
 }
 

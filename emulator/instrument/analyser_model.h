@@ -6,9 +6,13 @@
 //   80 MHz; one offset by df appears shifted by df, band-limited to the
 //   analyser's alias-free +-38 MHz; one that falls wholly outside is not seen.
 // - Port: only a transmitter on the analyser's port is seen.
+// - Bursts: a source whose bursts differ (Emission::bursts) is asked for the
+//   bursts the capture spans, numbered on from one capture to the next.
 // - Reference level (dBm): the rms power of a tone that just reaches full
-//   scale; I and Q clip at +-sqrt(10^(ref/10)). The analyser's own noise
-//   floor lies kAnalyserDynamicRangeDb below the reference level.
+//   scale; I and Q clip at +-sqrt(10^(ref/10)), and the packets that clipped
+//   are noted for the overload indicator (instrument/overrange.h). The
+//   analyser's own noise floor lies kAnalyserDynamicRangeDb below the
+//   reference level.
 // - Trigger (step mode 3): a packet starts when the power of the signal
 //   rises to the reference level + trigger level (dB) after at least 0.4 us
 //   below it (the trigger's hold-off keeps dips inside a burst from

@@ -14,6 +14,7 @@
 #include "dsp/power_units.h"
 #include "dsp/spectrum_analysis.h"
 #include "instrument/instrument_state.h"
+#include "instrument/overrange.h"
 
 namespace emu {
 namespace {
@@ -51,7 +52,11 @@ std::unique_ptr<zrapiResultPower> PowerResult(const zrapiCapture& capture,
   auto result = std::make_unique<zrapiResultPower>();
   const auto& bursts = m.bursts;
   result->valid = bursts.empty() ? 0 : 1;
-  if (bursts.empty()) result->msg = result->Text("No burst found");
+  if (CaptureClipped(capture)) {
+    result->msg = result->Text(bursts.empty() ? std::string("No burst found; ") + kOverrangeText : kOverrangeText);
+  } else if (bursts.empty()) {
+    result->msg = result->Text("No burst found");
+  }
   // Locations in samples of the capture; the stop location is the first
   // sample after the burst, so stop_sec - start_sec is its duration.
   AssignAll(result->start_loc, bursts, [](const dsp::Burst& b) { return double(b.start); });
@@ -81,14 +86,18 @@ std::unique_ptr<zrapiResultPower> PowerResult(const zrapiCapture& capture,
   return result;
 }
 
-zrapiResultFFT* FftResult(const dsp::Spectrum& spectrum) {
+zrapiResultFFT* FftResult(const dsp::Spectrum& spectrum, bool overrange) {
   auto* result = new zrapiResultFFT();
   result->valid = 1;
-  result->warning = spectrum.warning ? 1 : 0;
+  result->warning = spectrum.warning || overrange ? 1 : 0;
   result->x_string = result->Text("Frequency (Hz)");
   result->y_string = result->Text("Power (dBm/RBW)");
   result->title = result->Text("Spectrum");
-  if (spectrum.warning) result->error = result->Text(spectrum.note);
+  if (overrange) {
+    result->error = result->Text(spectrum.warning ? spectrum.note + "; " + kOverrangeText : kOverrangeText);
+  } else if (spectrum.warning) {
+    result->error = result->Text(spectrum.note);
+  }
   result->x.Assign(spectrum.freqHz);
   result->y.Assign(spectrum.powerDbm);
   result->length.AssignScalar(static_cast<double>(spectrum.freqHz.size()));
@@ -113,7 +122,7 @@ int SpectrumAnalysis(zrapiHndl& hndl, const zrapiCapture& capture,
                                        capture.sampleRate, settings, spectrum, error)) {
       return Fail(hndl, rc, error);
     }
-    ReplaceResult(hndl, FftResult(spectrum));
+    ReplaceResult(hndl, FftResult(spectrum, CaptureClipped(capture)));
     return 0;
   }
 
@@ -141,7 +150,7 @@ int SpectrumAnalysis(zrapiHndl& hndl, const zrapiCapture& capture,
     joined.note = "the side bands do not cover +-60 MHz around the centre";
   }
   auto result = std::make_unique<zrapiResultHT40>();
-  result->Add(FftResult(joined));
+  result->Add(FftResult(joined, CaptureClipped(capture)));
   ReplaceResult(hndl, result.release());
   return 0;
 }

@@ -136,6 +136,9 @@ _declare(ext, [
 ])
 
 
+DUT_MAX_TAPS = 8  # ZREMU_DUT_MAX_TAPS
+
+
 class DutTransmitter(ctypes.Structure):
     """ZREMU_DutTransmitter of emulator/control/zremu_dut.h."""
 
@@ -145,6 +148,13 @@ class DutTransmitter(ctypes.Structure):
         ("levelDbm", D), ("carrierHz", D), ("port", I), ("idleUs", D), ("cfoHz", D),
         ("addNoise", I), ("snrDb", D), ("addSpur", I), ("spurOffsetHz", D), ("spurDbc", D),
         ("seed", ctypes.c_uint),
+        ("ofdmRateMbps", I), ("psduLength", I), ("psdu", ctypes.POINTER(ctypes.c_ubyte)),
+        ("ofdmPayload", I), ("ofdmScramblerSeed", I),
+        ("snrBandwidthHz", D), ("clockPpm", D), ("iqGainDb", D), ("iqPhaseDeg", D),
+        ("addDcOffset", I), ("dcOffsetDbc", D), ("phaseNoiseRmsDeg", D), ("phaseNoiseCornerHz", D),
+        ("multipathTaps", I), ("multipathDelayNs", D * DUT_MAX_TAPS), ("multipathGainDb", D * DUT_MAX_TAPS),
+        ("multipathPhaseDeg", D * DUT_MAX_TAPS), ("tiltDb", D),
+        ("addPaCompression", I), ("paBackoffDb", D), ("paSmoothness", D),
     ]
 
 

@@ -13,7 +13,7 @@ import numpy as np
 from ._native import BurstShape, DutReceiverConfig, DutTransmitter, c_double_p, emu
 
 # What the DUT transmits (ZREMU_DUT_...).
-DUT_TONE, DUT_NOISE, DUT_FILE, DUT_SAMPLES = 0, 1, 2, 3
+DUT_TONE, DUT_NOISE, DUT_FILE, DUT_SAMPLES, DUT_OFDM = 0, 1, 2, 3, 4
 BURST_TONE, BURST_NOISE = 0, 1
 
 

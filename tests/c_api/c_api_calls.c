@@ -5,6 +5,7 @@
 
 #include "c_api_calls.h"
 #include "control/zremu_control.h"
+#include "control/zremu_dut.h"
 #include "zr6050ext/zr6050ext.h"
 
 int CApiStartReadVersionStop(char* version, int versionSize, int* terminateCode) {
@@ -42,4 +43,19 @@ int CApiAnalysisType(int index) {
 int CApiMultiAnalysisType(int index) {
   static const int kTypes[] = {EVM, MASK_20M, MASK_40M, POWER, POWER_RAMP, POWER_LTS, SPECTRUM};
   return kTypes[index];
+}
+
+int CApiDutOfdm(int rateMbps, const char** lastError) {
+  ZREMU_DutTransmitter config;
+  int code;
+  ZREMU_DutDefaults(&config);
+  config.waveform = ZREMU_DUT_OFDM_BURST;
+  config.ofdmRateMbps = rateMbps;
+  config.ofdmPayload = ZREMU_PAYLOAD_COUNTER;
+  config.iqGainDb = 0.2;
+  config.multipathTaps = 1;
+  config.multipathGainDb[0] = 0.0;
+  code = ZREMU_DutSetTransmitter(&config);
+  *lastError = ZREMU_DutLastError();
+  return code;
 }

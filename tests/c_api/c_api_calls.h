@@ -17,6 +17,9 @@ int CApiFlagSize(void);
  * multi-analysis kinds (index 0..6), as a C program sees them. */
 int CApiAnalysisType(int index);
 int CApiMultiAnalysisType(int index);
+/* Puts an 802.11a/g DUT on the air with the given rate through
+ * zremu_dut.h; returns ZREMU_DutSetTransmitter's code and its error text. */
+int CApiDutOfdm(int rateMbps, const char** lastError);
 
 #ifdef __cplusplus
 }

@@ -22,6 +22,13 @@ TEST_F(CApiTest, StartsReadsVersionAndStops) {
       << version;
 }
 
+TEST_F(CApiTest, CProgramPutsADutOnTheAir) {
+  const char* lastError = nullptr;
+  EXPECT_EQ(CApiDutOfdm(24, &lastError), 0) << lastError;
+  EXPECT_EQ(CApiDutOfdm(25, &lastError), 1);
+  EXPECT_NE(std::string(lastError).find("ofdmRateMbps = 25"), std::string::npos) << lastError;
+}
+
 TEST_F(CApiTest, FailureTextReachesTheCaller) {
   const char* lastErr = nullptr;
   EXPECT_EQ(CApiInitWithoutHandle(&lastErr), 1);

@@ -118,6 +118,19 @@ TEST_F(DutTransmitterTest, ImpossibleSettingsAreRefusedAndTheOldStateKept) {
        },
        2, "no_such_burst.sig"},
       {"noise level", [](ZREMU_DutTransmitter& d) { d.addNoise = 1; d.snrDb = NAN; }, 1, "snrDb"},
+      {"noise bandwidth", [](ZREMU_DutTransmitter& d) { d.addNoise = 1; d.snrBandwidthHz = 90e6; }, 1, "snrBandwidthHz"},
+      {"ofdm rate", [](ZREMU_DutTransmitter& d) { d.waveform = ZREMU_DUT_OFDM_BURST; d.ofdmRateMbps = 11; }, 1, "ofdmRateMbps = 11"},
+      {"ofdm length", [](ZREMU_DutTransmitter& d) { d.waveform = ZREMU_DUT_OFDM_BURST; d.psduLength = 27; }, 1, "psduLength = 27"},
+      {"ofdm payload", [](ZREMU_DutTransmitter& d) { d.waveform = ZREMU_DUT_OFDM_BURST; d.ofdmPayload = 2; }, 1, "ofdmPayload"},
+      {"scrambler", [](ZREMU_DutTransmitter& d) { d.waveform = ZREMU_DUT_OFDM_BURST; d.ofdmScramblerSeed = 128; }, 1, "ofdmScramblerSeed"},
+      {"clock", [](ZREMU_DutTransmitter& d) { d.clockPpm = -250.0; }, 1, "clockPpm"},
+      {"iq gain", [](ZREMU_DutTransmitter& d) { d.iqGainDb = 7.0; }, 1, "iqGainDb"},
+      {"phase noise corner", [](ZREMU_DutTransmitter& d) { d.phaseNoiseRmsDeg = 1.0; d.phaseNoiseCornerHz = 0.0; }, 1, "phaseNoiseCornerHz"},
+      {"taps", [](ZREMU_DutTransmitter& d) { d.multipathTaps = ZREMU_DUT_MAX_TAPS + 1; }, 1, "multipathTaps"},
+      {"tap delay", [](ZREMU_DutTransmitter& d) { d.multipathTaps = 1; d.multipathDelayNs[0] = -5.0; }, 1, "multipathDelayNs"},
+      {"tilt", [](ZREMU_DutTransmitter& d) { d.tiltDb = 25.0; }, 1, "tiltDb"},
+      {"pa", [](ZREMU_DutTransmitter& d) { d.addPaCompression = 1; d.paSmoothness = 0.0; }, 1, "paSmoothness"},
+      {"lo leakage", [](ZREMU_DutTransmitter& d) { d.addDcOffset = 1; d.dcOffsetDbc = 3.0; }, 1, "dcOffsetDbc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,6 +141,38 @@ TEST_F(DutTransmitterTest, ImpossibleSettingsAreRefusedAndTheOldStateKept) {
   }
   CaptureOnePacket();  // the earlier transmitter is still on the air
   EXPECT_NEAR(PowerDbm(kBurstStart, kBurstSamples), 0.0, 0.05);
+}
+
+TEST_F(DutTransmitterTest, NoiseBandwidthSetsTheDensity) {
+  // 20 dB SNR within 16.6 MHz: over the 80 MHz the analyser records, the
+  // noise is 10 log10(80 / 16.6) = 6.83 dB stronger, -13.17 dBm for 0 dBm.
+  dut.addNoise = 1;
+  dut.snrDb = 20.0;
+  dut.snrBandwidthHz = 16.6e6;
+  CaptureOnePacket();
+  const double expectedMw = std::pow(10.0, (-20.0 + 10.0 * std::log10(80.0 / 16.6)) / 10.0) + 1e-5 * 10.0;
+  EXPECT_NEAR(PowerDbm(kBurstStart + kBurstSamples + 10, 1500), 10.0 * std::log10(expectedMw), 0.3);
+}
+
+TEST_F(DutTransmitterTest, CarrierMovesWithTheSampleClock) {
+  // One reference clocks the samples and synthesises the carrier: 20 ppm
+  // fast moves a 1 MHz tone on a 2412 MHz carrier by (2412 + 1) MHz * 20e-6.
+  dut.clockPpm = 20.0;
+  CaptureOnePacket();
+  const double expectedHz = (2412e6 + 1e6) * 20e-6;
+  // Phase advance between 400-sample blocks (5 us, a quarter cycle of the
+  // 48 kHz offset, so unambiguous), averaged over the burst.
+  constexpr int kBlock = 400;
+  auto block = [&](int first) {
+    std::complex<double> sum;
+    for (int n = first; n < first + kBlock; ++n) sum += Sample(n) * std::polar(1.0, -2.0 * std::numbers::pi * 1e6 * n / 80e6);
+    return sum;
+  };
+  std::complex<double> advance;
+  for (int first = kBurstStart + 100; first + 2 * kBlock <= kBurstStart + kBurstSamples; first += kBlock) {
+    advance += block(first + kBlock) * std::conj(block(first));
+  }
+  EXPECT_NEAR(std::arg(advance) / (2.0 * std::numbers::pi * kBlock / 80e6), expectedHz, 200.0);
 }
 
 }  // namespace

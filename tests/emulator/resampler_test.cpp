@@ -1,10 +1,11 @@
 // Rate conversion: passband flatness and timing, image and alias rejection
-// measured with tones, and the error an OFDM-like signal picks up on a round
+// measured with tones, and the error an 802.11a/g packet picks up on a round
 // trip between 20 and 80 MS/s.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <numbers>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dsp/resampler.h"
+#include "phy/ofdm_tx.h"
 #include "support/tone_measure.h"
 
 namespace {
@@ -50,7 +52,8 @@ class ResamplerRates : public ::testing::TestWithParam<RatePair> {
 
 TEST_P(ResamplerRates, PassbandToneKeepsAmplitudeAndTiming) {
   const Resampler resampler(GetParam().inputHz, GetParam().outputHz);
-  for (const double fraction : {0.0, 0.05, -0.2, 0.3, -0.38, 0.43, -0.43}) {
+  const double edge = emu::dsp::kResamplerPassbandEdge;
+  for (const double fraction : {0.0, 0.05, -0.2, 0.3, -0.38, edge, -edge}) {
     const double f = fraction * LowRate();
     const Vector y = Converted(f, resampler);
     // Referred to time 0 with the output's own clock, a tone delayed by the
@@ -69,7 +72,9 @@ TEST_P(ResamplerRates, ImagesAndAliasesAreAtLeast80dBDown) {
   double worst = -std::numeric_limits<double>::infinity();
   // Input tones at the passband edge and across the stopband, up to the
   // input's Nyquist frequency.
-  for (const double fraction : {-0.43, 0.43, 0.57, -0.57, 0.75, -1.1, 1.6, -2.3, 3.1}) {
+  const double pass = emu::dsp::kResamplerPassbandEdge;
+  const double stop = emu::dsp::kResamplerStopbandEdge;
+  for (const double fraction : {-pass, pass, stop, -stop, 0.75, -1.1, 1.6, -2.3, 3.1}) {
     const double f = fraction * LowRate();
     if (std::fabs(f) >= in / 2) continue;
     // A passband tone must leave no image (f + m * in) in the output band;
@@ -137,37 +142,41 @@ TEST(Resampler, RefusesRatesThatCannotBeConverted) {
   }
 }
 
-TEST(Resampler, OfdmLikeSignalSurvivesTheRoundTripBelowMinus50dB) {
-  // 52 random QPSK subcarriers of a 64-point transform at 20 MS/s, the
-  // occupied band of 802.11a/g, repeated so the signal is periodic and
-  // band-limited to +-8.3 MHz.
-  constexpr int kFft = 64;
+TEST(Resampler, OfdmPacketSurvivesTheRoundTripBelowMinus50dB) {
+  // A 54 Mbit/s packet of 1000 octets at 20 MS/s, up to the tester's
+  // 80 MS/s and back: the error over its DATA symbols, relative to their
+  // power, is the EVM the conversion alone would cause.
+  emu::phy::ofdm::TxConfig config;
+  config.rateMbps = 54;
+  config.psdu.resize(1000);
   std::mt19937 rng(2024);
-  std::uniform_int_distribution<int> bit(0, 1);
-  std::vector<std::complex<double>> bins(kFft);
-  for (int k = -26; k <= 26; ++k) {
-    if (k != 0) bins[(k + kFft) % kFft] = {bit(rng) ? 1.0 : -1.0, bit(rng) ? 1.0 : -1.0};
-  }
-  Vector input(64 * 40);
-  for (std::size_t n = 0; n < input.size(); ++n) {
-    std::complex<double> sum = 0.0;
-    for (int k = 0; k < kFft; ++k) {
-      sum += bins[k] * std::polar(1.0, 2.0 * std::numbers::pi * k * static_cast<double>(n % kFft) / kFft);
-    }
-    input[n] = sum / std::sqrt(52.0);
-  }
+  for (auto& octet : config.psdu) octet = static_cast<std::uint8_t>(rng() & 0xFF);
+  const Vector input = emu::phy::ofdm::Transmit(config).samples;
   const Vector up = emu::dsp::Resample(input, 20e6, 80e6);
   const Vector back = emu::dsp::Resample(up, 80e6, 20e6);
   ASSERT_EQ(back.size(), input.size());
-  // Away from the ends, where the signal starts from and stops to zero.
+  // As an analyser measures it: each DATA symbol's 64 samples after its
+  // guard interval to subcarriers (direct DFT), the 52 used ones compared.
   double error = 0.0;
   double power = 0.0;
-  for (std::size_t n = 640; n < input.size() - 640; ++n) {
-    error += std::norm(back[n] - input[n]);
-    power += std::norm(input[n]);
+  const std::size_t symbols = (input.size() - emu::phy::ofdm::kPreambleLength) / 80 - 1;
+  for (std::size_t s = 1; s <= symbols; ++s) {
+    const std::size_t first = emu::phy::ofdm::kPreambleLength + 80 * s + 16;
+    for (int k = -26; k <= 26; ++k) {
+      if (k == 0) continue;
+      std::complex<double> x = 0.0;
+      std::complex<double> y = 0.0;
+      for (int n = 0; n < 64; ++n) {
+        const auto turn = std::polar(1.0, -2.0 * std::numbers::pi * k * n / 64.0);
+        x += input[first + static_cast<std::size_t>(n)] * turn;
+        y += back[first + static_cast<std::size_t>(n)] * turn;
+      }
+      error += std::norm(y - x);
+      power += std::norm(x);
+    }
   }
   const double evmDb = 10.0 * std::log10(error / power);
-  std::printf("round-trip error 20 -> 80 -> 20 MS/s: %.1f dB\n", evmDb);
+  std::printf("54 Mbit/s packet, 20 -> 80 -> 20 MS/s: error %.1f dB\n", evmDb);
   EXPECT_LT(evmDb, -50.0);
 }
 
