@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dsp/viterbi.h"
+#include "phy/ofdm_tx.h"
 
 namespace emu::dsp::ofdm {
 
@@ -18,20 +19,13 @@ std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, con
   const std::vector<std::uint8_t> coded = phy::Puncture(phy::ConvolutionalEncode(decodedBits), rate);
   const std::vector<int> table = phy::InterleaverTable(rate);
   const auto perSymbol = static_cast<std::size_t>(rate.codedBitsPerSymbol);
-  const auto bpsc = static_cast<std::size_t>(rate.bitsPerSubcarrier);
   std::vector<Complex> rows(static_cast<std::size_t>(numSymbols) * phy::kFftSize);
   std::vector<std::uint8_t> interleaved(perSymbol);
   for (int n = 0; n < numSymbols; ++n) {
     const auto symbolBits = std::span(coded).subspan(static_cast<std::size_t>(n) * perSymbol, perSymbol);
-    for (std::size_t k = 0; k < perSymbol; ++k) interleaved[static_cast<std::size_t>(table[k])] = symbolBits[k];
-    Complex* row = rows.data() + static_cast<std::size_t>(n) * phy::kFftSize;
-    for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
-      row[phy::FftBin(phy::kDataSubcarriers[d])] =
-          phy::MapBits(std::span(interleaved).subspan(d * bpsc, bpsc), rate.bitsPerSubcarrier);
-    }
-    for (std::size_t p = 0; p < phy::kNumPilots; ++p) {
-      row[phy::FftBin(phy::kPilotSubcarriers[p])] = phy::kPilotValues[p] * phy::PilotPolarity(n + 1);
-    }
+    const phy::FrequencySymbol symbol =
+        phy::ModulateSymbol(symbolBits, rate, table, phy::PilotPolarity(n + 1), interleaved.data());
+    std::copy(symbol.begin(), symbol.end(), rows.begin() + static_cast<std::ptrdiff_t>(n) * phy::kFftSize);
   }
   return rows;
 }

@@ -20,6 +20,8 @@ void Validate(const TxConfig& config) {
                                 " is not a non-zero 7-bit state (1 to 127)");
 }
 
+}  // namespace
+
 // Interleaves one symbol's coded bits and maps them onto its 48 data
 // subcarriers (17.3.5.7, 17.3.5.8).
 FrequencySymbol ModulateSymbol(std::span<const std::uint8_t> coded, const RateParams& rate,
@@ -33,8 +35,6 @@ FrequencySymbol ModulateSymbol(std::span<const std::uint8_t> coded, const RatePa
     points[i] = MapBits({interleavedOut + i * nbpsc, nbpsc}, rate.bitsPerSubcarrier);
   return AssembleSymbol(points, pilotPolarity);
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> SignalBits(const RateParams& rate, int lengthOctets) {
   std::vector<std::uint8_t> bits(24, 0);

@@ -9,6 +9,7 @@
 #define ZREMU_PHY_OFDM_TX_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "phy/ofdm_params.h"
@@ -47,6 +48,15 @@ TxPacket Transmit(const TxConfig& config);
 // The 24 SIGNAL bits: RATE R1..R4, reserved 0, LENGTH least significant bit
 // first, even parity over bits 0..16, six tail zeros (Figure 17-5).
 std::vector<std::uint8_t> SignalBits(const RateParams& rate, int lengthOctets);
+
+// One DATA or SIGNAL symbol from its N_CBPS coded bits: interleaved with
+// `interleaver` (InterleaverTable), mapped onto the 48 data subcarriers, pilots
+// with polarity p_n (17.3.5.7, 17.3.5.8, 17.3.5.10). The interleaved bits are
+// left in interleavedOut (N_CBPS elements); a receiver re-encoding what it
+// decoded builds its reference symbols the same way.
+FrequencySymbol ModulateSymbol(std::span<const std::uint8_t> coded, const RateParams& rate,
+                               const std::vector<int>& interleaver, int pilotPolarity,
+                               std::uint8_t* interleavedOut);
 
 // Number of DATA symbols for a PSDU: ceil((16 + 8 LENGTH + 6) / N_DBPS).
 int DataSymbolCount(const RateParams& rate, int lengthOctets);
