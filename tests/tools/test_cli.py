@@ -33,8 +33,41 @@ def test_clean_dut_passes_with_its_power_within_0_2_db(tmp_path, level):
     status, report = measure_json("--level", str(level), "--packets", "5", cwd=tmp_path)
     power = row(report, "P_av_no_gap_all_dBm")
     assert abs(power["average"] - level) < 0.2
-    assert row(report, "VIOLATION_PERCENT_VSA1")["verdict"] == "PASS"
+    for judged in ("VIOLATION_PERCENT_VSA1", "evmAll", "SPECTRAL_FLATNESS_PASS"):
+        assert row(report, judged)["verdict"] == "PASS"
     assert (status, report["verdict"]) == (0, "PASS")
+
+
+def test_main_command_judges_a_clean_54_mbps_dut(tmp_path):
+    # The README's main command (scripts/run.sh) with its table.
+    done = run("measure", "--standard", "11g", "--rate", "54", "--channel", "1", "--level", "-10", "--packets", "20",
+               cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert "802.11a/g packets of 500 octets" in lines[0]
+    # The relative constellation error limit at 54 Mbit/s is -25 dB.
+    evm = next(line for line in lines if line.startswith("EVM (all symbols)"))
+    assert "<= -25.0" in evm and evm.endswith("PASS")
+    assert lines[-1] == "Overall: PASS"
+
+
+@pytest.mark.parametrize(
+    "args, measurement, expected, tolerance",
+    [
+        # 30 kHz of carrier offset; the analyser's estimate within 1 kHz.
+        (["--cfo-khz", "30"], "freqErr", 30e3, 1e3),
+        # A clock 10 ppm fast moves the carrier by 10 ppm of 2412 MHz too.
+        (["--clock-ppm", "10"], "clockErr", 10.0, 0.5),
+        (["--clock-ppm", "10"], "freqErr", 24120.0, 1e3),
+        (["--iq-gain-db", "1"], "ampErrDb", 1.0, 0.05),
+        (["--iq-phase-deg", "5"], "phaseErr", 5.0, 0.2),
+        # LO leakage relative to the burst: the DC bin against the whole.
+        (["--lo-leakage-dbc", "-25"], "LO_LEAKAGE_DBR_VSA1", -25.0, 0.5),
+    ],
+)
+def test_table_reports_the_dut_impairment(tmp_path, args, measurement, expected, tolerance):
+    _, report = measure_json("--packets", "4", "--analyses", "evm", *args, cwd=tmp_path)
+    assert abs(row(report, measurement)["average"] - expected) < tolerance
 
 
 @pytest.mark.parametrize(
@@ -47,6 +80,16 @@ def test_clean_dut_passes_with_its_power_within_0_2_db(tmp_path, level):
         (["--expect-dbm", "-7"], {"P_av_no_gap_all_dBm"}),
         # Broadband noise over 80 MHz cannot keep an OFDM mask.
         (["--dut", "noise"], {"VIOLATION_PERCENT_VSA1"}),
+        # 54 Mbit/s wants 25 dB of SNR at least; at 18 dB in the occupied
+        # band the constellation errors exceed -25 dB and packets are lost.
+        (["--snr-db", "18", "--snr-bw-mhz", "16.6"], {"evmAll", "psduCrcFail"}),
+        # A PA driven 3 dB beyond saturation distorts and splatters.
+        (["--pa-backoff-db", "-3"], {"evmAll", "VIOLATION_PERCENT_VSA1"}),
+        # 30 ppm is beyond the 25 ppm allowed at 2.4 GHz, on both clocks.
+        (["--clock-ppm", "30"], {"clockErr", "freqErr"}),
+        (["--lo-leakage-dbc", "-10"], {"LO_LEAKAGE_DBR_VSA1"}),
+        # 8 dB of tilt over 20 MHz puts the edge subcarriers 3 dB off.
+        (["--tilt-db", "8"], {"SPECTRAL_FLATNESS_PASS"}),
     ],
 )
 def test_degraded_dut_fails_what_it_breaks(tmp_path, args, failing):
@@ -74,6 +117,10 @@ def test_degraded_dut_fails_what_it_breaks(tmp_path, args, failing):
         (["per", "--start", "-120"], "powerLevelStartdBm"),
         (["names", "wifi7"], "unknown analysis 'wifi7'"),
         (["measure", "--plot", "x.jpg"], ".png or .svg"),
+        (["measure", "--standard", "11b", "--dut", "ofdm"], "--dut ofdm sends 802.11a/g packets"),
+        (["measure", "--rate", "6", "--psdu-bytes", "2000"], "longer than the 1020 us"),
+        (["measure", "--psdu-bytes", "5000"], "DUT refuses"),
+        (["measure", "--path", "100:x"], "DELAY_NS:GAIN_DB"),
         ([], "subcommand"),
     ],
 )
@@ -209,6 +256,6 @@ def test_progress_bar_only_on_a_terminal(tmp_path):
             os.close(follower)
         os.close(leader)
     assert done.returncode == 0
-    # Capture, power, mask: three steps, drawn over one line.
-    assert b"0/3 capturing 2 packets" in shown and b"2/3 mask" in shown
+    # Capture, power, mask, evm: four steps, drawn over one line.
+    assert b"0/4 capturing 2 packets" in shown and b"3/4 evm" in shown
     assert b"Overall: PASS" in done.stdout

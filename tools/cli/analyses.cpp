@@ -205,6 +205,77 @@ void SpectrumAnalysis(const Session& session, const Signal& signal, Report& repo
   panels.push_back(panel);
 }
 
+// A scalar judged against a symmetric tolerance: every packet must keep it.
+Verdict WithinMagnitude(const Row& row, double limit) {
+  return std::max(std::fabs(row.minimum), std::fabs(row.maximum)) <= limit ? Verdict::kPass : Verdict::kFail;
+}
+
+// Power of the channel estimate per FFT bin (bin k: subcarrier k, k - 64
+// above 32), averaged over the packets as the flatness verdict averages it.
+std::vector<double> EstimatePowerPerBin() {
+  const int sets = ResultSets("hhEst");
+  std::vector<double> power(64, 0.0);
+  int used = 0;
+  for (int i = 0; i < sets; ++i) {
+    std::vector<double> re(64), im(64);
+    int size = 0;
+    if (ZR6050EXT_GetComplexVectorMeasurement("hhEst", re.data(), im.data(), 64, &size, i) != 0 || size != 64) {
+      continue;
+    }
+    for (std::size_t k = 0; k < 64; ++k) power[k] += re[k] * re[k] + im[k] * im[k];
+    ++used;
+  }
+  if (used == 0) return {};
+  for (double& p : power) p /= used;
+  return power;
+}
+
+void FlatnessPanel(std::vector<Panel>& panels) {
+  const std::vector<double> power = EstimatePowerPerBin();
+  if (power.empty()) return;
+  auto at = [&](int sc) { return power[static_cast<std::size_t>(sc < 0 ? sc + 64 : sc)]; };
+  double inner = 0.0;
+  for (int sc = 1; sc <= 16; ++sc) inner += at(sc) + at(-sc);
+  inner /= 32.0;
+  if (!(inner > 0.0)) return;
+  Panel panel;
+  panel.title = "Spectral flatness, averaged over the packets";
+  panel.xLabel = "Subcarrier";
+  panel.yLabel = "Deviation from the mean of subcarriers +-1..16 (dB)";
+  Series dev{"deviation", {}, {}, "points", "#1f77b4"};
+  for (int sc = -26; sc <= 26; ++sc) {
+    if (sc == 0) continue;
+    dev.x.push_back(sc);
+    dev.y.push_back(10.0 * std::log10(std::max(at(sc), 1e-30) / inner));
+  }
+  panel.series.push_back(dev);
+  // The limits the library's verdict applies: +2 dB everywhere, -2 dB on
+  // subcarriers +-1..16 and -4 dB on +-17..26.
+  panel.series.push_back({"upper limit", {-26.5, 26.5}, {2, 2}, "lines", "#d62728"});
+  panel.series.push_back({"lower limit", {-26.5, -16.5, -16.5, 16.5, 16.5, 26.5}, {-4, -4, -2, -2, -4, -4}, "lines",
+                          "#d62728"});
+  panel.yMin = std::min(-6.0, *std::min_element(dev.y.begin(), dev.y.end()) - 1.0);
+  panel.yMax = std::max(4.0, *std::max_element(dev.y.begin(), dev.y.end()) + 1.0);
+  panels.push_back(panel);
+}
+
+void EvmPerSymbolPanel(const Signal& signal, std::vector<Panel>& panels) {
+  const std::vector<double> perSymbol = Vector("evmSymbols", 0);
+  if (perSymbol.empty()) return;
+  Panel panel;
+  panel.title = "EVM per OFDM symbol, packet 0";
+  panel.xLabel = "DATA symbol";
+  panel.yLabel = "EVM (dB)";
+  Series s{"EVM", {}, perSymbol, "linespoints", "#1f77b4"};
+  for (std::size_t i = 0; i < perSymbol.size(); ++i) s.x.push_back(static_cast<double>(i));
+  panel.series.push_back(s);
+  if (auto limit = EvmLimitDb(signal)) {
+    panel.series.push_back(
+        {"limit " + Fixed(*limit, 0) + " dB", {0.0, double(perSymbol.size() - 1)}, {*limit, *limit}, "lines", "#d62728"});
+  }
+  panels.push_back(panel);
+}
+
 void EvmAnalysis(const Session& session, const Signal& signal, Report& report, std::vector<Panel>& panels) {
   if (signal.family != Family::kOfdm) {
     throw ToolError("the evm analysis of this command covers 802.11a/g (11a, 11g) so far");
@@ -214,20 +285,43 @@ void EvmAnalysis(const Session& session, const Signal& signal, Report& report, s
   // training symbols, no amplitude tracking.
   session.Check(ZR6050EXT_Analyze80211ag(2, 1, 2, 2, 1), "the 802.11a/g modulation analysis");
   if (auto row = Averaged("evmAll", "EVM (all symbols)", "dB")) {
+    // The RMS error averaged over the packets must stay under the relative
+    // constellation error the rate allows.
     if (auto limit = EvmLimitDb(signal)) {
       row->limit = "<= " + Fixed(*limit);
-      row->verdict = AtMost(row->maximum, *limit);
+      row->verdict = AtMost(row->average, *limit);
     }
     report.rows.push_back(*row);
   }
+  if (auto row = Averaged("evmData", "EVM (data subcarriers)", "dB")) report.rows.push_back(*row);
+  if (auto row = Averaged("evmPilot", "EVM (pilots)", "dB")) report.rows.push_back(*row);
+  const std::optional<double> ppm = FrequencyTolerancePpm(signal);
   if (auto row = Averaged("freqErr", "Frequency error", "Hz")) {
-    if (auto ppm = FrequencyTolerancePpm(signal)) {
+    if (ppm) {
       const double limitHz = *ppm * signal.freqMHz;  // ppm of the carrier in Hz
       row->limit = "+- " + Fixed(limitHz, 0);
-      row->verdict = std::max(std::fabs(row->minimum), std::fabs(row->maximum)) <= limitHz ? Verdict::kPass
-                                                                                            : Verdict::kFail;
+      row->verdict = WithinMagnitude(*row, limitHz);
     }
     report.rows.push_back(*row);
+  }
+  // The symbol clock comes from the same reference as the carrier and has
+  // the same tolerance.
+  if (auto row = Averaged("clockErr", "Symbol clock error", "ppm")) {
+    if (ppm) {
+      row->limit = "+- " + Fixed(*ppm, 0);
+      row->verdict = WithinMagnitude(*row, *ppm);
+    }
+    report.rows.push_back(*row);
+  }
+  if (auto row = Averaged("ampErrDb", "IQ gain imbalance", "dB")) report.rows.push_back(*row);
+  if (auto row = Averaged("phaseErr", "IQ quadrature error", "deg")) report.rows.push_back(*row);
+  // Centre frequency leakage: at most -15 dB relative to the overall
+  // transmitted power (IEEE 802.11, OFDM transmitter centre frequency leakage).
+  if (auto leak = LastScalar("LO_LEAKAGE_DBR_VSA1")) {
+    Row row = Single("LO leakage", "LO_LEAKAGE_DBR_VSA1", *leak, "dBr");
+    row.limit = "<= -15.0";
+    row.verdict = AtMost(*leak, -15.0);
+    report.rows.push_back(row);
   }
   if (auto pass = LastInt("SPECTRAL_FLATNESS_PASS")) {
     Row row = Single("Spectral flatness", "SPECTRAL_FLATNESS_PASS", *pass, "");
@@ -235,57 +329,20 @@ void EvmAnalysis(const Session& session, const Signal& signal, Report& report, s
     row.verdict = *pass != 0 ? Verdict::kPass : Verdict::kFail;
     report.rows.push_back(row);
   }
-  const std::vector<double> perSymbol = Vector("evmSymbols", 0);
-  if (!perSymbol.empty()) {
-    Panel panel;
-    panel.title = "EVM per OFDM symbol, packet 0";
-    panel.xLabel = "Symbol";
-    panel.yLabel = "EVM (dB)";
-    Series s{"EVM", {}, perSymbol, "linespoints", "#1f77b4"};
-    for (std::size_t i = 0; i < perSymbol.size(); ++i) s.x.push_back(static_cast<double>(i));
-    panel.series.push_back(s);
-    if (auto limit = EvmLimitDb(signal)) {
-      panel.series.push_back({"limit", {0.0, double(perSymbol.size() - 1)}, {*limit, *limit}, "lines", "#d62728"});
-    }
-    panels.push_back(panel);
+  const int packets = ResultSets("psduCrcFail");
+  int badFcs = 0;
+  for (int i = 0; i < packets; ++i) {
+    int fail = 0;
+    if (ZR6050EXT_GetIntMeasurement("psduCrcFail", &fail, i) == 0 && fail != 0) ++badFcs;
   }
-  const std::vector<double> hh = Vector("hhEst", 0);
-  if (hh.size() == 64) {
-    // Channel estimate in FFT bin order: bin k is subcarrier k for k < 32,
-    // k - 64 above. Flatness relative to the mean of subcarriers +-1..16.
-    std::vector<double> im;
-    {
-      int size = 0;
-      std::vector<double> re(64), imag(64);
-      if (ZR6050EXT_GetComplexVectorMeasurement("hhEst", re.data(), imag.data(), 64, &size, 0) == 0) im = imag;
-    }
-    auto powerOf = [&](int sc) {
-      const std::size_t bin = static_cast<std::size_t>(sc < 0 ? sc + 64 : sc);
-      const double q = im.empty() ? 0.0 : im[bin];
-      return hh[bin] * hh[bin] + q * q;
-    };
-    double inner = 0.0;
-    for (int sc = 1; sc <= 16; ++sc) inner += powerOf(sc) + powerOf(-sc);
-    inner /= 32.0;
-    Panel panel;
-    panel.title = "Spectral flatness, packet 0";
-    panel.xLabel = "Subcarrier";
-    panel.yLabel = "Deviation from the mean of subcarriers +-1..16 (dB)";
-    Series dev{"deviation", {}, {}, "points", "#1f77b4"};
-    for (int sc = -26; sc <= 26; ++sc) {
-      if (sc == 0) continue;
-      dev.x.push_back(sc);
-      dev.y.push_back(10.0 * std::log10(powerOf(sc) / inner));
-    }
-    panel.series.push_back(dev);
-    // Limits of the OFDM spectral flatness test: +-2 dB on subcarriers
-    // +-1..16, +2/-4 dB on +-17..26.
-    panel.series.push_back({"upper limit", {-26, 26}, {2, 2}, "lines", "#d62728"});
-    panel.series.push_back({"lower limit", {-26, -16.5, -16.5, 16.5, 16.5, 26}, {-4, -4, -2, -2, -4, -4}, "lines", "#d62728"});
-    panel.yMin = -6;
-    panel.yMax = 4;
-    panels.push_back(panel);
+  if (packets > 0) {
+    Row row = Single("Packets with a bad FCS", "psduCrcFail", badFcs, "");
+    row.limit = "0";
+    row.verdict = AtMost(badFcs, 0.0);
+    report.rows.push_back(row);
   }
+  EvmPerSymbolPanel(signal, panels);
+  FlatnessPanel(panels);
 }
 
 }  // namespace
@@ -296,19 +353,19 @@ const std::vector<std::string>& AnalysisNames() {
   return names;
 }
 
-std::vector<std::string> DefaultAnalyses(const Signal& signal) {
-  (void)signal;
+std::vector<std::string> DefaultAnalyses(const Signal& signal, bool modulated) {
+  if (modulated && signal.family == Family::kOfdm) return {"power", "mask", "evm"};
   return {"power", "mask"};
 }
 
-std::vector<std::string> ParseAnalyses(const std::string& list, const Signal& signal) {
+std::vector<std::string> ParseAnalyses(const std::string& list, const Signal& signal, bool modulated) {
   std::vector<std::string> analyses;
   std::stringstream in(list);
   std::string name;
   while (std::getline(in, name, ',')) {
     if (name.empty()) continue;
     if (name == "auto") {
-      for (const std::string& a : DefaultAnalyses(signal)) analyses.push_back(a);
+      for (const std::string& a : DefaultAnalyses(signal, modulated)) analyses.push_back(a);
       continue;
     }
     const auto& known = AnalysisNames();

@@ -19,12 +19,13 @@ struct Limits {
   double powerTolDb = 1.0;  // accepted deviation from it
 };
 
-// Names accepted by --analyses, and the analyses of "auto" for a signal.
+// Names accepted by --analyses, and the analyses of "auto" for a signal
+// (with the modulation analyses when the DUT sends packets of it).
 const std::vector<std::string>& AnalysisNames();
-std::vector<std::string> DefaultAnalyses(const Signal& signal);
+std::vector<std::string> DefaultAnalyses(const Signal& signal, bool modulated);
 // Splits a comma-separated list; "auto" gives DefaultAnalyses. Throws
 // ToolError for an unknown name.
-std::vector<std::string> ParseAnalyses(const std::string& list, const Signal& signal);
+std::vector<std::string> ParseAnalyses(const std::string& list, const Signal& signal, bool modulated);
 
 // Runs one analysis on the current capture and adds its rows and panels.
 void RunAnalysis(const Session& session, const std::string& analysis, const Signal& signal,

@@ -3,48 +3,116 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "control/zremu_dut.h"
 #include "session.h"
 #include "tool_error.h"
 
 namespace zrcli {
+namespace {
 
-void AddDutOptions(CLI::App& command, DutOptions& dut) {
-  command.add_option("--dut", dut.waveform, "What the DUT transmits: tone, noise or file")
-      ->check(CLI::IsMember({"tone", "noise", "file"}))
-      ->capture_default_str()
-      ->group("Device under test");
-  command.add_option("--dut-file", dut.file, "Capture file the DUT replays (with --dut file)")
-      ->group("Device under test");
-  command.add_option("--level", dut.levelDbm, "DUT output level, dBm (rms over the burst)")
-      ->capture_default_str()->group("Device under test");
-  command.add_option("--port", dut.port, "Tester RF port the DUT is cabled to (2 or 3)")
-      ->check(CLI::IsMember({2, 3}))->capture_default_str()->group("Device under test");
-  command.add_option("--burst-us", dut.burstUs, "Burst length of tone and noise bursts, us")
-      ->capture_default_str()->group("Device under test");
-  command.add_option("--idle-us", dut.idleUs, "Gap between bursts, us")
-      ->capture_default_str()->group("Device under test");
-  command.add_option("--tone-mhz", dut.toneOffsetMHz, "Tone offset from the carrier, MHz")
-      ->capture_default_str()->group("Device under test");
-  command.add_option("--cfo-khz", dut.cfoKHz, "Carrier frequency offset, kHz")
-      ->capture_default_str()->group("Device under test");
-  command.add_option("--snr-db", dut.snrDb, "Add white noise this far below the burst level, dB (0: none)")
-      ->capture_default_str()->group("Device under test");
-  command.add_option("--spur-mhz", dut.spurOffsetMHz, "Spur offset from the carrier, MHz")
-      ->capture_default_str()->group("Device under test");
-  command.add_option("--spur-dbc", dut.spurDbc, "Spur level relative to the burst, dBc (0: no spur)")
-      ->capture_default_str()->group("Device under test");
-  command.add_option("--seed", dut.seed, "Seed of the DUT's noise and timing")
-      ->capture_default_str()->group("Device under test");
+constexpr const char* kGroup = "Device under test";
+constexpr const char* kImpairments = "DUT impairments (0 or absent: off)";
+
+// The tester takes at most this many µs per packet.
+constexpr double kMaxCaptureUs = 1020.0;
+
+template <class T>
+CLI::Option* Add(CLI::App& command, const std::string& name, T& value, const std::string& text,
+                 const char* group) {
+  return command.add_option(name, value, text)->capture_default_str()->group(group);
 }
 
-void TransmitDut(const DutOptions& dut, const Signal& signal) {
-  ZREMU_DutTransmitter config;
+// A multipath component, DELAY_NS:GAIN_DB[:PHASE_DEG].
+void ParsePath(const std::string& text, double& delayNs, double& gainDb, double& phaseDeg) {
+  const std::string usage = "--path '" + text + "': write DELAY_NS:GAIN_DB[:PHASE_DEG], e.g. 100:-10:45";
+  std::stringstream in(text);
+  std::string part;
+  std::vector<double> values;
+  try {
+    while (std::getline(in, part, ':')) {
+      std::size_t used = 0;
+      values.push_back(std::stod(part, &used));
+      if (used != part.size()) throw ToolError(usage);
+    }
+  } catch (const std::logic_error&) {
+    throw ToolError(usage);
+  }
+  if (values.size() < 2 || values.size() > 3) throw ToolError(usage);
+  delayNs = values[0];
+  gainDb = values[1];
+  phaseDeg = values.size() == 3 ? values[2] : 0.0;
+}
+
+}  // namespace
+
+void AddDutOptions(CLI::App& command, DutOptions& dut) {
+  Add(command, "--dut", dut.waveform,
+      "What the DUT transmits: ofdm (802.11a/g packets at the --rate), tone, noise, file; "
+      "auto: ofdm for 11a/11g, tone otherwise",
+      kGroup)
+      ->check(CLI::IsMember({"auto", "ofdm", "tone", "noise", "file"}));
+  command.add_option("--dut-file", dut.file, "Capture file the DUT replays (with --dut file)")->group(kGroup);
+  Add(command, "--level", dut.levelDbm, "DUT output level, dBm (rms over the burst)", kGroup);
+  Add(command, "--port", dut.port, "Tester RF port the DUT is cabled to (2 or 3)", kGroup)
+      ->check(CLI::IsMember({2, 3}));
+  Add(command, "--psdu-bytes", dut.psduBytes, "802.11a/g packets: PSDU length, octets (28 to 4095, FCS included)",
+      kGroup);
+  Add(command, "--payload", dut.payload, "802.11a/g packets: MPDU body, random or counter", kGroup)
+      ->check(CLI::IsMember({"random", "counter"}));
+  Add(command, "--scrambler-seed", dut.scramblerSeed,
+      "802.11a/g packets: scrambler initial state 1 to 127; 0 a new one per packet", kGroup);
+  Add(command, "--burst-us", dut.burstUs, "Burst length of tone and noise bursts, us", kGroup);
+  Add(command, "--idle-us", dut.idleUs, "Gap between bursts, us", kGroup);
+  Add(command, "--tone-mhz", dut.toneOffsetMHz, "Tone offset from the carrier, MHz", kGroup);
+  Add(command, "--seed", dut.seed, "Seed of the DUT's payloads, noise and timing", kGroup);
+
+  Add(command, "--cfo-khz", dut.cfoKHz, "Carrier frequency offset, kHz", kImpairments);
+  Add(command, "--clock-ppm", dut.clockPpm, "Sample clock (and carrier) fast by this many ppm", kImpairments);
+  Add(command, "--snr-db", dut.snrDb, "Add white noise this far below the burst level, dB", kImpairments);
+  Add(command, "--snr-bw-mhz", dut.snrBandwidthMHz,
+      "Bandwidth the --snr-db noise power is counted in, MHz (0: the 80 MHz capture)", kImpairments);
+  Add(command, "--spur-mhz", dut.spurOffsetMHz, "Spur offset from the carrier, MHz", kImpairments);
+  Add(command, "--spur-dbc", dut.spurDbc, "Spur level relative to the burst, dBc", kImpairments);
+  Add(command, "--iq-gain-db", dut.iqGainDb, "IQ modulator: Q gain relative to I, dB", kImpairments);
+  Add(command, "--iq-phase-deg", dut.iqPhaseDeg, "IQ modulator: quadrature error, degrees", kImpairments);
+  Add(command, "--lo-leakage-dbc", dut.loLeakageDbc, "LO leakage at the carrier relative to the burst, dBc",
+      kImpairments)
+      ->each([&dut](const std::string&) { dut.loLeakage = true; });
+  Add(command, "--phase-noise-deg", dut.phaseNoiseDeg, "LO phase noise, rms degrees", kImpairments);
+  Add(command, "--phase-noise-corner-khz", dut.phaseNoiseCornerKHz,
+      "Phase noise flat to this offset, falling 20 dB/decade above, kHz", kImpairments);
+  Add(command, "--tilt-db", dut.tiltDb, "Spectral tilt: gain rising this many dB per 20 MHz", kImpairments);
+  command.add_option("--path", dut.paths, "Multipath component DELAY_NS:GAIN_DB[:PHASE_DEG]; once per path")
+      ->group(kImpairments);
+  Add(command, "--pa-backoff-db", dut.paBackoffDb, "PA compression: rms input this far below saturation, dB",
+      kImpairments)
+      ->each([&dut](const std::string&) { dut.paCompression = true; });
+  Add(command, "--pa-smoothness", dut.paSmoothness, "PA compression: Rapp smoothness p (with --pa-backoff-db)",
+      kImpairments);
+}
+
+std::string DutKind(const DutOptions& dut, const Signal& signal) {
+  if (dut.waveform != "auto") return dut.waveform;
+  return signal.family == Family::kOfdm ? "ofdm" : "tone";
+}
+
+void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmitter& config) {
   ZREMU_DutDefaults(&config);
-  if (dut.waveform == "tone") {
+  const std::string kind = DutKind(dut, signal);
+  if (kind == "ofdm") {
+    if (signal.family != Family::kOfdm) {
+      throw ToolError("--dut ofdm sends 802.11a/g packets: give --standard 11a or 11g, or --dut tone");
+    }
+    config.waveform = ZREMU_DUT_OFDM_BURST;
+    config.ofdmRateMbps = static_cast<int>(signal.rateMbps);
+    config.psduLength = dut.psduBytes;
+    config.ofdmPayload = dut.payload == "counter" ? ZREMU_PAYLOAD_COUNTER : ZREMU_PAYLOAD_RANDOM;
+    config.ofdmScramblerSeed = dut.scramblerSeed;
+  } else if (kind == "tone") {
     config.waveform = ZREMU_DUT_TONE_BURST;
-  } else if (dut.waveform == "noise") {
+  } else if (kind == "noise") {
     config.waveform = ZREMU_DUT_NOISE_BURST;
   } else {
     config.waveform = ZREMU_DUT_FILE_BURST;
@@ -57,33 +125,77 @@ void TransmitDut(const DutOptions& dut, const Signal& signal) {
   config.carrierHz = signal.freqMHz * 1e6;
   config.port = dut.port;
   config.idleUs = dut.idleUs;
+  config.seed = dut.seed;
+
   config.cfoHz = dut.cfoKHz * 1e3;
+  config.clockPpm = dut.clockPpm;
   config.addNoise = dut.snrDb != 0.0 ? 1 : 0;
   config.snrDb = dut.snrDb;
+  config.snrBandwidthHz = dut.snrBandwidthMHz * 1e6;
   config.addSpur = dut.spurDbc != 0.0 ? 1 : 0;
   config.spurOffsetHz = dut.spurOffsetMHz * 1e6;
   config.spurDbc = dut.spurDbc;
-  config.seed = dut.seed;
+  config.iqGainDb = dut.iqGainDb;
+  config.iqPhaseDeg = dut.iqPhaseDeg;
+  config.addDcOffset = dut.loLeakage ? 1 : 0;
+  config.dcOffsetDbc = dut.loLeakageDbc;
+  config.phaseNoiseRmsDeg = dut.phaseNoiseDeg;
+  config.phaseNoiseCornerHz = dut.phaseNoiseCornerKHz * 1e3;
+  config.tiltDb = dut.tiltDb;
+  if (dut.paths.size() > ZREMU_DUT_MAX_TAPS) {
+    throw ToolError("at most " + std::to_string(ZREMU_DUT_MAX_TAPS) + " --path components");
+  }
+  config.multipathTaps = static_cast<int>(dut.paths.size());
+  for (std::size_t i = 0; i < dut.paths.size(); ++i) {
+    ParsePath(dut.paths[i], config.multipathDelayNs[i], config.multipathGainDb[i], config.multipathPhaseDeg[i]);
+  }
+  config.addPaCompression = dut.paCompression ? 1 : 0;
+  config.paBackoffDb = dut.paBackoffDb;
+  config.paSmoothness = dut.paSmoothness;
+}
+
+void TransmitDut(const DutOptions& dut, const Signal& signal) {
+  ZREMU_DutTransmitter config;
+  ConfigureDut(dut, signal, config);
   if (ZREMU_DutSetTransmitter(&config) != 0) {
     throw ToolError("the DUT refuses the setting: " + OneLine(ZREMU_DutLastError()));
   }
 }
 
-int CaptureTimeFor(const DutOptions& dut) {
+int CaptureTimeFor(const DutOptions& dut, const Signal& signal) {
   // The window opens 1 us before the trigger; 5 us more keep the falling
-  // edge inside, and the tester takes at most 1020 us per packet.
-  const double us = std::ceil(dut.burstUs) + 6.0;
-  return static_cast<int>(std::clamp(us, 1.0, 1020.0));
+  // edge inside (and a few multipath echoes).
+  const bool ofdm = DutKind(dut, signal) == "ofdm";
+  const double burstUs = ofdm ? OfdmPacketUs(signal.rateMbps, dut.psduBytes) : dut.burstUs;
+  const double us = std::ceil(burstUs) + 6.0;
+  if (ofdm && us > kMaxCaptureUs) {
+    throw ToolError("a " + std::to_string(dut.psduBytes) + "-octet packet at " + signal.rateText + " lasts " +
+                    Fixed(burstUs, 0) + " us, longer than the 1020 us the tester captures per packet: "
+                    "give a smaller --psdu-bytes");
+  }
+  return static_cast<int>(std::clamp(us, 1.0, kMaxCaptureUs));
 }
 
-void DescribeDut(const DutOptions& dut, Report& report) {
-  report.Set("dut", dut.waveform == "file" ? "file:" + dut.file : dut.waveform);
+void DescribeDut(const DutOptions& dut, const Signal& signal, Report& report) {
+  const std::string kind = DutKind(dut, signal);
+  report.Set("dut", kind == "file" ? "file:" + dut.file : kind);
   report.Set("level_dbm", dut.levelDbm);
   report.Set("port", std::to_string(dut.port));
+  report.Set("psdu_bytes", kind == "ofdm" ? std::to_string(dut.psduBytes) : std::string());
   report.Set("cfo_khz", dut.cfoKHz);
+  report.Set("clock_ppm", dut.clockPpm);
   report.Set("snr_db", dut.snrDb);
   report.Set("spur_mhz", dut.spurOffsetMHz);
   report.Set("spur_dbc", dut.spurDbc);
+  report.Set("iq_gain_db", dut.iqGainDb);
+  report.Set("iq_phase_deg", dut.iqPhaseDeg);
+  report.Set("lo_leakage_dbc", dut.loLeakage ? Fixed(dut.loLeakageDbc, 1) : std::string());
+  report.Set("phase_noise_deg", dut.phaseNoiseDeg);
+  report.Set("tilt_db", dut.tiltDb);
+  std::string paths;
+  for (const std::string& p : dut.paths) paths += (paths.empty() ? "" : " ") + p;
+  report.Set("paths", paths);
+  report.Set("pa_backoff_db", dut.paCompression ? Fixed(dut.paBackoffDb, 1) : std::string());
 }
 
 }  // namespace zrcli

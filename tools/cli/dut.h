@@ -4,6 +4,7 @@
 #define ZR6050EXT_TOOLS_CLI_DUT_H
 
 #include <string>
+#include <vector>
 
 #include "report.h"
 #include "standards.h"
@@ -12,35 +13,66 @@ namespace CLI {
 class App;
 }
 
+struct ZREMU_DutTransmitter;
+
 namespace zrcli {
 
 struct DutOptions {
-  std::string waveform = "tone";  // tone, noise, file
+  // auto (an 802.11a/g packet for 11a/11g, a tone otherwise), ofdm, tone,
+  // noise, file
+  std::string waveform = "auto";
   std::string file;               // capture file of a file burst
   double levelDbm = -10.0;
   int port = 2;
   double burstUs = 200.0;
   double idleUs = 40.0;
   double toneOffsetMHz = 1.0;
+  unsigned int seed = 1;
+  // 802.11a/g packets; the rate is the signal's.
+  int psduBytes = 500;
+  std::string payload = "random";  // random, counter
+  int scramblerSeed = 0;           // 0: a new state in every packet
+  // Impairments; zero (or not given) turns each off.
   double cfoKHz = 0.0;
+  double clockPpm = 0.0;
   double snrDb = 0.0;             // 0: no added noise
+  double snrBandwidthMHz = 0.0;   // 0: the noise spreads over the 80 MHz capture
   double spurOffsetMHz = 0.0;
   double spurDbc = 0.0;           // 0: no spur
-  unsigned int seed = 1;
+  double iqGainDb = 0.0;
+  double iqPhaseDeg = 0.0;
+  bool loLeakage = false;
+  double loLeakageDbc = -40.0;
+  double phaseNoiseDeg = 0.0;
+  double phaseNoiseCornerKHz = 100.0;
+  double tiltDb = 0.0;
+  std::vector<std::string> paths;  // DELAY_NS:GAIN_DB[:PHASE_DEG]
+  bool paCompression = false;
+  double paBackoffDb = 10.0;
+  double paSmoothness = 2.0;
 };
 
 // Adds the DUT's options to a subcommand.
 void AddDutOptions(CLI::App& command, DutOptions& dut);
 
+// The waveform kind "auto" stands for, for this signal.
+std::string DutKind(const DutOptions& dut, const Signal& signal);
+
+// The virtual tester's description of the DUT for this signal. Throws
+// ToolError for options that do not go together (an 802.11a/g packet at
+// another standard's rate, a malformed path).
+void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmitter& config);
+
 // Puts the DUT on the air at the signal's frequency. Throws ToolError with
 // the virtual tester's reason when it refuses a setting.
 void TransmitDut(const DutOptions& dut, const Signal& signal);
 
-// Capture time (µs) that holds one whole burst with a little margin.
-int CaptureTimeFor(const DutOptions& dut);
+// Capture time (µs) that holds one whole burst with a little margin; throws
+// ToolError when a packet is longer than the tester captures per packet.
+int CaptureTimeFor(const DutOptions& dut, const Signal& signal);
 
 // The DUT's settings as report settings.
-void DescribeDut(const DutOptions& dut, Report& report);
+void DescribeDut(const DutOptions& dut, const Signal& signal, Report& report);
 
 }  // namespace zrcli
 

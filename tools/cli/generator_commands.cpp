@@ -50,18 +50,13 @@ class ScratchFolder {
 
 std::string Absolute(const std::string& file) { return file.empty() ? file : fs::absolute(file).string(); }
 
-// Air time of a 1000-octet packet at the signal's rate, µs: 802.11a/g
-// preamble and SIGNAL (20 us) plus 4 us symbols of SERVICE, PSDU and tail
-// bits; 802.11b long preamble (192 us) plus the PSDU at the bit rate.
+// Air time of a 1000-octet packet at the signal's rate, µs; 802.11b: long
+// preamble (192 us) plus the PSDU at the bit rate.
 double PacketUs(const Signal& signal) {
-  constexpr double kBits = 8.0 * 1000.0;
-  static const double kOfdmMbps[] = {6, 9, 12, 18, 24, 36, 48, 54};
+  constexpr int kOctets = 1000;
   static const double kDsssMbps[] = {1, 2, 5.5, 11};
-  if (signal.family == Family::kOfdm) {
-    const double bitsPerSymbol = 4.0 * kOfdmMbps[signal.rateIndex - 4];
-    return 20.0 + 4.0 * std::ceil((16.0 + kBits + 6.0) / bitsPerSymbol);
-  }
-  if (signal.family == Family::kDsss) return 192.0 + kBits / kDsssMbps[signal.rateIndex];
+  if (signal.family == Family::kOfdm) return OfdmPacketUs(signal.rateMbps, kOctets);
+  if (signal.family == Family::kDsss) return 192.0 + 8.0 * kOctets / kDsssMbps[signal.rateIndex];
   return 500.0;
 }
 

@@ -32,6 +32,13 @@ void DescribeSignal(const Signal& s, Report& report) {
   report.Set("freq_mhz", s.freqMHz);
 }
 
+// What the DUT sends, for a title: "802.11a/g packets of 500 octets", "tone", a file name.
+std::string DescribeKind(const DutOptions& dut, const Signal& signal) {
+  const std::string kind = DutKind(dut, signal);
+  if (kind == "ofdm") return "802.11a/g packets of " + std::to_string(dut.psduBytes) + " octets";
+  return kind == "file" ? dut.file : kind;
+}
+
 DutOptions DutOf(const MeasureOptions& options) {
   DutOptions dut = options.dut;
   if (!options.playFile.empty()) {
@@ -63,7 +70,7 @@ Limits LimitsOf(const MeasureOptions& options, const DutOptions& dut) {
 // then the tester collects the sequence.
 void CapturePackets(const Session& session, const MeasureOptions& options, const Signal& signal,
                     const DutOptions& dut, double expectDbm) {
-  const int captureUs = options.captureUs > 0 ? options.captureUs : CaptureTimeFor(dut);
+  const int captureUs = options.captureUs > 0 ? options.captureUs : CaptureTimeFor(dut, signal);
   session.Check(ZR6050EXT_InitiateMultiCapture(signal.rateIndex, signal.freqMHz, expectDbm, captureUs, 0,
                                                options.packets, dut.port, options.triggerDb),
                 "arming the capture");
@@ -122,16 +129,17 @@ Entry ParseEntry(const std::string& text, const Signal& signal) {
 int RunMeasure(const MeasureOptions& options) {
   const Signal signal = SignalOf(options.signal);
   const DutOptions dut = DutOf(options);
-  const std::vector<std::string> analyses = ParseAnalyses(options.analyses, signal);
+  const std::string kind = DutKind(dut, signal);
+  const std::vector<std::string> analyses = ParseAnalyses(options.analyses, signal, kind == "ofdm");
   const Limits limits = LimitsOf(options, dut);
 
   Report report;
   report.command = options.playFile.empty() ? "measure" : "play";
   report.title = Describe(signal) + ", " + std::to_string(options.packets) + " packets, DUT " +
-                 (dut.waveform == "file" ? dut.file : dut.waveform) + " at " + Fixed(dut.levelDbm, 1) +
-                 " dBm on port " + std::to_string(dut.port);
+                 DescribeKind(dut, signal) + " at " + Fixed(dut.levelDbm, 1) + " dBm on port " +
+                 std::to_string(dut.port);
   DescribeSignal(signal, report);
-  DescribeDut(dut, report);
+  DescribeDut(dut, signal, report);
   report.Set("packets", std::to_string(options.packets));
   std::string list;
   for (const std::string& a : analyses) list += (list.empty() ? "" : "+") + a;
@@ -160,9 +168,9 @@ int RunMulti(const MeasureOptions& options) {
   Report report;
   report.command = "multi";
   report.title = Describe(signal) + ", multi-analysis capture of " + std::to_string(entries.size()) +
-                 " entries, DUT " + dut.waveform + " at " + Fixed(dut.levelDbm, 1) + " dBm";
+                 " entries, DUT " + DescribeKind(dut, signal) + " at " + Fixed(dut.levelDbm, 1) + " dBm";
   DescribeSignal(signal, report);
-  DescribeDut(dut, report);
+  DescribeDut(dut, signal, report);
   std::string list;
   for (const std::string& e : options.entries) list += (list.empty() ? "" : "+") + e;
   report.Set("entries", list);
@@ -202,7 +210,7 @@ int RunCapture(const MeasureOptions& options) {
   report.command = "capture";
   report.title = Describe(signal) + ": " + std::to_string(options.packets) + " packets saved";
   DescribeSignal(signal, report);
-  DescribeDut(dut, report);
+  DescribeDut(dut, signal, report);
   std::vector<std::string> files;
   for (int k = 0; k < options.packets; ++k) {
     files.push_back(dot == std::string::npos

@@ -157,6 +157,11 @@ std::optional<double> FrequencyTolerancePpm(const Signal& signal) {
   return signal.freqMHz > 4000.0 ? 20.0 : 25.0;
 }
 
+double OfdmPacketUs(double rateMbps, int psduOctets) {
+  const double bitsPerSymbol = 4.0 * rateMbps;  // N_DBPS: the rate times the 4 us symbol
+  return 20.0 + 4.0 * std::ceil((16.0 + 8.0 * psduOctets + 6.0) / bitsPerSymbol);
+}
+
 int MaskType(const Signal& signal) {
   switch (signal.family) {
     case Family::kDsss: return MASK_11B;

@@ -36,6 +36,11 @@ std::optional<double> SensitivityLimitDbm(const Signal& signal);
 // Transmit centre frequency tolerance, ppm.
 std::optional<double> FrequencyTolerancePpm(const Signal& signal);
 
+// Air time of an 802.11a/g packet, µs: preamble and SIGNAL (20 us) and
+// 4 us DATA symbols carrying SERVICE (16 bits), the PSDU and the tail (6
+// bits), padded to whole symbols (IEEE 802.11, 17.3.5.4 and 17.4.3).
+double OfdmPacketUs(double rateMbps, int psduOctets);
+
 // The library's mask type for the signal's 20 MHz mask.
 int MaskType(const Signal& signal);
 
