@@ -114,6 +114,8 @@ def test_degraded_dut_fails_what_it_breaks(tmp_path, args, failing):
         (["measure", "--level", "90"], "reference level 100 dBm is outside"),
         (["measure", "--level", "90", "--expect-dbm", "0"], "DUT refuses"),
         (["multi", "--entry", "evm:200"], "TYPE:USxCOUNT"),
+        (["waveform", "--segment", "ofdm:54"], "ofdm:RATE:PSDU_BYTES"),
+        (["waveform", "--segment", "ofdm:7:100"], "7 is not an 802.11a/g rate"),
         (["per", "--start", "-120"], "powerLevelStartdBm"),
         (["names", "wifi7"], "unknown analysis 'wifi7'"),
         (["measure", "--plot", "x.jpg"], ".png or .svg"),
@@ -211,6 +213,53 @@ def test_waveform_writes_the_file_and_its_markers(tmp_path):
     assert sum(1 for line in markers if line.startswith("L2_TX_MARKER_SET_I14=")) == 2
     assert sum(1 for line in markers if line.startswith("L1_VSG_REG_SET:")) == 2
     assert "gap" not in done.stdout
+
+
+def read_sigmf(path):
+    with tarfile.open(path) as t:
+        data = next(n for n in t.getnames() if n.endswith(".sigmf-data"))
+        return np.frombuffer(t.extractfile(data).read(), "<c16")
+
+
+def segments_of(marker_text):
+    # L1_VSG_REG_SET:0=REG,0xLLLLSSSS: segment length and start in units of
+    # 16 samples.
+    found = []
+    for line in marker_text.splitlines():
+        if line.startswith("L1_VSG_REG_SET:"):
+            value = int(line.split(",")[1], 16)
+            found.append(((value & 0xFFFF) * 16, (value >> 16) * 16))
+    return found
+
+
+def test_waveform_ofdm_segments_read_back(tmp_path):
+    done = run("waveform", "-o", "three.mod", "--segment", "ofdm:54:1000", "--segment", "ofdm:6:100:-20",
+               "--segment", "noise:300", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    iq = read_sigmf(tmp_path / "three.mod")
+    segments = segments_of((tmp_path / "three.txt").read_text())
+    # Air time of an 802.11a/g packet: 20 us of preamble and SIGNAL, then 4 us
+    # symbols of 4 x rate bits carrying 16 SERVICE bits, the PSDU and 6 tail bits.
+    expected = [(20 + 4 * np.ceil((22 + 8 * 1000) / 216), -10.0), (20 + 4 * np.ceil((22 + 8 * 100) / 24), -20.0),
+                (300.0, -10.0)]
+    assert len(segments) == len(expected)
+    for (start, length), (air_us, level) in zip(segments, expected):
+        segment = iq[start:start + length]
+        power = np.abs(segment) ** 2
+        on = np.flatnonzero(power > power.max() * 1e-4)
+        assert abs((on[-1] + 1 - on[0]) / 80.0 - air_us) < 0.5
+        burst = power[on[0]:on[-1] + 1]
+        assert abs(10 * np.log10(burst.mean()) - level) < 0.2
+
+
+def test_ofdm_waveform_plays_back_and_decodes(tmp_path):
+    assert run("waveform", "-o", "one.mod", "--segment", "ofdm:24:300", cwd=tmp_path).returncode == 0
+    done = run("play", "one.mod", "--json", "-s", "11a", "-r", "24", "--analyses", "evm", "--packets", "3",
+               cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    report = json.loads(done.stdout)
+    assert row(report, "psduCrcFail")["average"] == 0
+    assert row(report, "evmAll")["verdict"] == "PASS"
 
 
 def test_names_lists_the_catalogue_with_kinds_and_units():

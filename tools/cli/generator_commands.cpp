@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "control/zremu_dut.h"
 #include "control/zremu_dut_rx.h"
 #include "control/zremu_waveform.h"
 #include "plot.h"
@@ -179,9 +180,104 @@ int RunPer(const PerOptions& options) {
   return report.Overall() == Verdict::kFail ? kExitFail : kExitPass;
 }
 
+namespace {
+
+// Gaps around a segment's burst, samples at 80 MS/s: the generator places
+// its burst marker 464 samples before the burst inside a segment that
+// starts 80 samples earlier still, and closes it 121 samples after.
+constexpr int kHeadGapSamples = 800;
+constexpr int kTailGapSamples = 400;
+
+struct Segment {
+  std::string kind;  // tone, noise, ofdm
+  double lengthUs = 0.0;
+  double rateMbps = 0.0;
+  int psduBytes = 0;
+  double levelDbm = -10.0;
+};
+
+double Number(const std::string& text, const std::string& usage) {
+  try {
+    std::size_t used = 0;
+    const double value = std::stod(text, &used);
+    if (used == text.size() && std::isfinite(value)) return value;
+  } catch (const std::logic_error&) {
+  }
+  throw ToolError(usage);
+}
+
+// KIND:US[:LEVEL_DBM] for tone and noise, ofdm:RATE:PSDU_BYTES[:LEVEL_DBM].
+Segment ParseSegment(const std::string& text) {
+  const std::string usage = "--segment '" + text +
+                            "': write tone:US[:LEVEL_DBM], noise:US[:LEVEL_DBM] or ofdm:RATE:PSDU_BYTES[:LEVEL_DBM]";
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, ':');) parts.push_back(part);
+  Segment segment;
+  segment.kind = parts.empty() ? "" : parts[0];
+  const std::size_t fields = segment.kind == "ofdm" ? 3 : 2;
+  if ((segment.kind != "tone" && segment.kind != "noise" && segment.kind != "ofdm") || parts.size() < fields ||
+      parts.size() > fields + 1) {
+    throw ToolError(usage);
+  }
+  if (parts.size() == fields + 1) segment.levelDbm = Number(parts[fields], usage);
+  if (segment.kind == "ofdm") {
+    segment.rateMbps = Number(parts[1], usage);
+    segment.psduBytes = static_cast<int>(Number(parts[2], usage));
+    segment.lengthUs = OfdmPacketUs(segment.rateMbps, segment.psduBytes);
+  } else {
+    segment.lengthUs = Number(parts[1], usage);
+    if (!(segment.lengthUs > 0.0 && segment.lengthUs <= 10000.0)) throw ToolError(usage + " (1 to 10000 us)");
+  }
+  return segment;
+}
+
+// An 802.11a/g packet of the modelled DUT's transmitter, with the gaps the
+// generator's markers need around it. The DUT writes the packet from its
+// first sample on; the file goes through a tester handle to take its gaps.
+void WriteOfdmSegment(const Session& session, const Segment& segment, unsigned seed, const std::string& name) {
+  ZREMU_DutTransmitter config;
+  ZREMU_DutDefaults(&config);
+  config.waveform = ZREMU_DUT_OFDM_BURST;
+  config.ofdmRateMbps = static_cast<int>(segment.rateMbps);
+  config.psduLength = segment.psduBytes;
+  config.ofdmScramblerSeed = 0;
+  config.levelDbm = segment.levelDbm;
+  config.idleUs = 0.0;
+  config.seed = seed;
+  if (config.ofdmRateMbps != segment.rateMbps) {
+    throw ToolError("--segment ofdm: no rate " + Fixed(segment.rateMbps, 1) + " Mbit/s in 802.11a/g (6, 9, 12, 18, 24, 36, 48, 54)");
+  }
+  const std::string packetFile = name + ".packet";
+  if (ZREMU_DutWriteWaveform(&config, 0, packetFile.c_str()) != 0) {
+    throw ToolError("--segment ofdm: " + OneLine(ZREMU_DutLastError()));
+  }
+  zrapiHndl& hndl = *session.Handle();
+  if (hndl.LoadSignalFile(packetFile.c_str()) != 0 || hndl.capturedData == nullptr) {
+    throw ToolError("cannot read back the packet written by the DUT: " + OneLine(hndl.errorText));
+  }
+  const zrapiCapture& packet = *hndl.capturedData;
+  const int n = packet.numSamples;
+  std::vector<double> re(static_cast<std::size_t>(kHeadGapSamples + n + kTailGapSamples), 0.0);
+  std::vector<double> im(re.size(), 0.0);
+  for (int k = 0; k < n; ++k) {
+    re[static_cast<std::size_t>(kHeadGapSamples + k)] = packet.realSamples[k];
+    im[static_cast<std::size_t>(kHeadGapSamples + k)] = packet.imagSamples != nullptr ? packet.imagSamples[k] : 0.0;
+  }
+  zrapiCapture waveform;
+  waveform.AssignSamples(re.data(), im.data(), static_cast<int>(re.size()));
+  waveform.sampleRate = packet.sampleRate;
+  waveform.freqCenterHz = packet.freqCenterHz;
+  if (waveform.Save(name.c_str()) != 0) throw ToolError("cannot write the segment file " + name);
+}
+
+}  // namespace
+
 int RunWaveform(const WaveformOptions& options) {
-  std::vector<std::string> segments = options.segments;
-  if (segments.empty()) segments.push_back("noise:200");
+  std::vector<std::string> texts = options.segments;
+  if (texts.empty()) texts.push_back("noise:200");
+  std::vector<Segment> segments;
+  for (const std::string& text : texts) segments.push_back(ParseSegment(text));
   const std::string out = Absolute(options.out);
 
   Session session;
@@ -191,32 +287,22 @@ int RunWaveform(const WaveformOptions& options) {
   int totalUs = 0, remainingUs = 0;
   ScratchFolder scratch;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    // KIND:US[:LEVEL_DBM]
-    std::stringstream in(segments[i]);
-    std::string kind, us, level;
-    std::getline(in, kind, ':');
-    std::getline(in, us, ':');
-    std::getline(in, level, ':');
-    const std::string usage = "--segment '" + segments[i] + "': write KIND:US[:LEVEL_DBM], KIND tone or noise";
-    if ((kind != "tone" && kind != "noise") || us.empty()) throw ToolError(usage);
-    ZREMU_BurstShape shape{};
-    try {
-      const double lengthUs = std::stod(us);
-      if (!(lengthUs > 0.0 && lengthUs <= 10000.0)) throw ToolError(usage + " (1 to 10000 us)");
-      shape.burstSamples = static_cast<int>(lengthUs * 80.0);
-      shape.levelDbm = level.empty() ? -10.0 : std::stod(level);
-    } catch (const std::logic_error&) {
-      throw ToolError(usage);
-    }
-    shape.kind = kind == "tone" ? ZREMU_BURST_TONE : ZREMU_BURST_NOISE;
-    shape.toneOffsetHz = 1e6;
-    // The generator wants at least 544 samples before a burst and 200 after
-    // it to place the markers around it.
-    shape.headGapSamples = 800;
-    shape.tailGapSamples = 400;
-    shape.seed = static_cast<unsigned>(i + 1);
+    const Segment& segment = segments[i];
     const std::string name = "segment" + std::to_string(i) + ".mod";
-    if (ZREMU_WriteBurstFile(name.c_str(), &shape) != 0) throw ToolError(usage);
+    const unsigned seed = static_cast<unsigned>(i + 1);
+    if (segment.kind == "ofdm") {
+      WriteOfdmSegment(session, segment, seed, name);
+    } else {
+      ZREMU_BurstShape shape{};
+      shape.burstSamples = static_cast<int>(segment.lengthUs * 80.0);
+      shape.levelDbm = segment.levelDbm;
+      shape.kind = segment.kind == "tone" ? ZREMU_BURST_TONE : ZREMU_BURST_NOISE;
+      shape.toneOffsetHz = 1e6;
+      shape.headGapSamples = kHeadGapSamples;
+      shape.tailGapSamples = kTailGapSamples;
+      shape.seed = seed;
+      if (ZREMU_WriteBurstFile(name.c_str(), &shape) != 0) throw ToolError("cannot write the segment file " + name);
+    }
     double lengthOut = 0, head = 0, tail = 0, papr = 0, power = 0;
     const int rc = MSWF_AddWaveform(name.c_str(), &lengthOut, &head, &tail, &papr, &power);
     if (rc != 0) throw ToolError(std::string("the waveform generator refuses segment ") + std::to_string(i) + ": " + MSWF_GetErrorString(rc));

@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
 
   WaveformOptions waveform;
   auto* waveformCmd = app.add_subcommand("waveform", "Write a generator waveform (.mod) and its marker file (.txt)");
-  waveformCmd->footer("Example: zr6050ext waveform -o two.mod --segment tone:100:-10 --segment noise:300");
+  waveformCmd->footer("Example: zr6050ext waveform -o three.mod --segment ofdm:54:1000 --segment ofdm:6:100:-20 --segment noise:300");
   waveformCmd->add_option("-o,--out", waveform.out, "Waveform file to write; the marker file is named after it")
       ->capture_default_str();
-  waveformCmd->add_option("--segment", waveform.segments, "KIND:US[:LEVEL_DBM], KIND tone or noise; once per segment");
+  waveformCmd->add_option("--segment", waveform.segments, "tone:US[:LEVEL_DBM], noise:US[:LEVEL_DBM] or ofdm:RATE:PSDU_BYTES[:LEVEL_DBM] (an 802.11a/g packet); once per segment");
   waveformCmd->add_option("--marker-mode", waveform.markerMode, "Marker file layout: 0 or 1")->capture_default_str();
   waveformCmd->add_flag("--json", waveform.json, "Print what was written as JSON");
 
