@@ -19,7 +19,7 @@ extern "C" {
 enum {
   ZREMU_DUT_TONE_BURST = 0,    /* a tone at toneOffsetHz from the carrier, burstUs long */
   ZREMU_DUT_NOISE_BURST = 1,   /* white Gaussian noise over 80 MHz, burstUs long */
-  ZREMU_DUT_FILE_BURST = 2,    /* the samples of a capture file (80 MS/s) */
+  ZREMU_DUT_FILE_BURST = 2,    /* the samples of a capture file or SigMF recording */
   ZREMU_DUT_SAMPLES_BURST = 3, /* the samples given in burstReal/burstImag */
   ZREMU_DUT_OFDM_BURST = 4     /* one 802.11a/g packet per burst (ofdm... settings) */
 };
@@ -38,7 +38,9 @@ typedef struct ZREMU_DutTransmitter {
   int waveform;            /* ZREMU_DUT_... */
   double burstUs;          /* tone and noise bursts: length, µs (0 < burstUs <= 100000) */
   double toneOffsetHz;     /* tone burst: frequency relative to the carrier, |f| < 40 MHz */
-  const char* burstFile;   /* file burst: a capture file of the virtual tester */
+  const char* burstFile;   /* file burst: a capture file of the virtual tester, or a SigMF
+                              recording (cf32_le, cf64_le or ci16_le) at any rate, resampled
+                              to 80 MS/s */
   const double* burstReal; /* samples burst: copied when the DUT is set */
   const double* burstImag; /* may be null (a real signal) */
   int burstLength;

@@ -96,12 +96,9 @@ std::vector<std::complex<double>> GivenBurst(const ZREMU_DutTransmitter& c) {
   }
   zrapiCapture file;
   std::string error;
-  if (LoadCaptureFile(c.burstFile, file, error) != 0) {
+  // A recording at any rate is played at the tester's 80 MS/s.
+  if (LoadCaptureFile(c.burstFile, file, error, kTesterRateHz) != 0) {
     Refuse(2, "ZREMU_DutSetTransmitter: %s", error.c_str());
-  }
-  if (std::fabs(file.sampleRate - kSampleRateHz) > 1.0) {
-    Refuse(2, "ZREMU_DutSetTransmitter: the burst file '%s' is sampled at %g Hz, not 80 MS/s",
-           c.burstFile, file.sampleRate);
   }
   if (file.numSamples < 1) Refuse(2, "ZREMU_DutSetTransmitter: the burst file '%s' is empty", c.burstFile);
   std::vector<std::complex<double>> burst(static_cast<std::size_t>(file.numSamples));

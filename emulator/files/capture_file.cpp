@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <complex>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
+#include "dsp/resampler.h"
 #include "files/file_position.h"
 #include "files/sigmf_metadata.h"
 #include "files/tar_archive.h"
@@ -23,6 +26,8 @@ namespace {
 
 constexpr std::size_t kChunkSamples = 8192;
 constexpr std::uint64_t kMaxMetaBytes = 1 << 20;
+// Largest rate conversion a load performs, either way (dsp/resampler.h).
+constexpr double kMaxRateRatio = 1e4;
 
 CaptureSaveObserver saveObserver = nullptr;
 
@@ -234,6 +239,19 @@ bool ReadSamples(const RecordingSource& source, const RecordingInfo& info, std::
   return true;
 }
 
+// Resamples the recording's I and Q to outputRateHz in place.
+void ConvertRate(std::vector<double>& re, std::vector<double>& im, double inputRateHz, double outputRateHz) {
+  std::vector<std::complex<double>> input(re.size());
+  for (std::size_t n = 0; n < re.size(); ++n) input[n] = {re[n], im[n]};
+  const std::vector<std::complex<double>> output = dsp::Resample(input, inputRateHz, outputRateHz);
+  re.resize(output.size());
+  im.resize(output.size());
+  for (std::size_t n = 0; n < output.size(); ++n) {
+    re[n] = output[n].real();
+    im[n] = output[n].imag();
+  }
+}
+
 }  // namespace
 
 void SetCaptureSaveObserver(CaptureSaveObserver observer) { saveObserver = observer; }
@@ -290,18 +308,46 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
                   "holds " + std::to_string(count) + " samples of the " + declared + " its metadata declares");
   }
 
+  const bool resample = outputRateHz > 0.0 && info.sampleRateHz != outputRateHz;
+  if (resample) {
+    // The resampler's filter bank spans at most a 1:10000 ratio; beyond it
+    // the recording's rate is not a plausible one for this signal.
+    const double ratio = outputRateHz / info.sampleRateHz;
+    if (!(ratio <= kMaxRateRatio && ratio >= 1.0 / kMaxRateRatio)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "sample rate %.9g Hz cannot be converted to %.9g Hz (ratio beyond 1:%.0f)",
+                    info.sampleRateHz, outputRateHz, kMaxRateRatio);
+      return Refuse(error, kCaptureFileMalformed, fileName, text);
+    }
+    if (std::ceil(static_cast<double>(count) * ratio) > static_cast<double>(INT_MAX)) {
+      return Refuse(error, kCaptureFileMalformed, fileName, "too many samples once converted to the tester's rate");
+    }
+  }
+
   try {
     std::vector<double> re;
     std::vector<double> im;
     if (!ReadSamples(source, info, static_cast<std::size_t>(count), re, im)) {
       return Refuse(error, ReadFailure(source.dataFile.get()), fileName, "the samples cannot be read");
     }
+    // An infinity or NaN would spread through every filter and analysis.
+    for (std::size_t n = 0; n < re.size(); ++n) {
+      if (!std::isfinite(re[n]) || !std::isfinite(im[n])) {
+        return Refuse(error, kCaptureFileMalformed, fileName,
+                      "sample " + std::to_string(n) + " is not a finite number");
+      }
+    }
     double rate = info.sampleRateHz;
-    (void)outputRateHz;
+    if (resample) {
+      ConvertRate(re, im, info.sampleRateHz, outputRateHz);
+      rate = outputRateHz;
+    }
     capture.AssignSamples(re.data(), info.keepImag ? im.data() : nullptr, static_cast<int>(re.size()));
     capture.sampleRate = rate;
   } catch (const std::bad_alloc&) {
     return Refuse(error, kCaptureFileCannotOpen, fileName, "no memory for the samples");
+  } catch (const std::invalid_argument& e) {
+    return Refuse(error, kCaptureFileMalformed, fileName, e.what());
   }
   capture.freqSide1Hz = info.side1Hz;
   capture.freqCenterHz = info.centerHz;

@@ -10,9 +10,12 @@
 //
 // It reads its own files and SigMF recordings from other tools: an archive
 // (".sigmf", or any name), or a ".sigmf-meta"/".sigmf-data" pair named by
-// either file or by their common stem. Samples cf64_le, cf32_le or ci16_le.
+// either file or by their common stem. Samples cf64_le, cf32_le or ci16_le
+// (ci16 full scale 32768 is amplitude 1.0), one channel, at any sample rate.
 // A load refuses a file whose sample data is shorter than its metadata
-// declares as truncated, and one with more data than declared as malformed.
+// declares, or that ends inside a sample, as truncated, and one with more
+// data than declared, or with a sample that is not a finite number, as
+// malformed.
 #ifndef ZREMU_FILES_CAPTURE_FILE_H
 #define ZREMU_FILES_CAPTURE_FILE_H
 
@@ -23,6 +26,9 @@
 
 namespace emu {
 
+// The analyser's and the DUT model's sample rate: complex baseband at 80 MS/s.
+inline constexpr double kTesterRateHz = 80e6;
+
 inline constexpr int kCaptureFileCannotOpen = 5;   // missing, unreadable or unwritable
 inline constexpr int kCaptureFileTruncated = 6;    // ends before its content does
 inline constexpr int kCaptureFileMalformed = 7;    // not a capture archive or recording, bad metadata,
@@ -32,7 +38,10 @@ inline constexpr int kCaptureFileMalformed = 7;    // not a capture archive or r
 // failed save leaves a previous file of that name as it was.
 int SaveCaptureFile(const zrapiCapture& capture, const char* fileName, std::string& error);
 // outputRateHz > 0: a recording sampled at another rate is resampled to it
-// (the analyser's and the DUT model's 80 MS/s). 0: loaded at its own rate.
+// (kTesterRateHz for the analyser and the DUT model) with the filter of
+// dsp/resampler.h; a rate more than 10000 times above or below it, or a
+// result of more than INT_MAX samples, is refused as malformed. 0 (or not a
+// positive number): loaded at its own rate.
 int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& error, double outputRateHz = 0.0);
 
 // Called after each block of samples a save writes, with the bytes of the

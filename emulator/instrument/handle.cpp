@@ -218,7 +218,8 @@ int zrapiHndl::LoadSignalFile(const char* fileName) {
   }
   auto* loaded = new zrapiCapture();
   std::string error;
-  if (int rc = emu::LoadCaptureFile(fileName, *loaded, error)) {
+  // A recording from another instrument is taken to the analyser's rate.
+  if (int rc = emu::LoadCaptureFile(fileName, *loaded, error, emu::kTesterRateHz)) {
     delete loaded;
     return emu::HandleFail(*this, rc, "%s", error.c_str());
   }
