@@ -328,9 +328,12 @@ class ZRAPI_API zrapiResultOFDM : public zrapiResult {
   //   drift of the pilots' phase), Hz; freq_vector_time: the middle of each
   //   DATA symbol from the capture's first sample, seconds.
   // evmSymbols: EVM of each DATA symbol over its 52 subcarriers, dB.
+  // demodSymbols: the equalised points of the 48 data subcarriers (from
+  //   subcarrier -26 up) of the first 64 DATA symbols, symbol after symbol,
+  //   complex, on the constellation's scale (its average power is 1).
   zrapiMeasurement evmAll, evmData, evmPilot, psdu, startPointers, stopPointers, hhEst, plcp,
       codingRate, freqErr, clockErr, ampErr, ampErrDb, phaseErr, rmsPhaseNoise, rmsPowerNoGap,
-      rmsPower, pkPower, rmsMaxAvgPower, freq_vector, freq_vector_time, evmSymbols;
+      rmsPower, pkPower, rmsMaxAvgPower, freq_vector, freq_vector_time, evmSymbols, demodSymbols;
 };
 
 class ZRAPI_API zrapiResult11b : public zrapiResult {

@@ -282,6 +282,9 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   out.evmData = ev.data;
   out.evmPilot = ev.pilot;
   out.evmPerSymbol = ev.perSymbol;
+  for (int n = 0; n < std::min(count, kConstellationSymbols); ++n) {
+    for (int k : phy::kDataSubcarriers) out.dataPoints.push_back(corrected[static_cast<std::size_t>(n) * kBins + Bin(k)]);
+  }
   out.channel = ReportedChannel(channel);
   const double offset = coarse + fine + residualSlope / (2.0 * std::numbers::pi);
   out.freqErrHz = offset * kCoreRate;

@@ -23,6 +23,10 @@ struct StageTimes {
   std::array<double, kCount> seconds{};
 };
 
+// DATA symbols whose equalised points a result keeps: enough for a
+// constellation diagram, bounded for long packets at low rates.
+inline constexpr int kConstellationSymbols = 64;
+
 struct PacketAnalysis {
   // SIGNAL and DATA.
   int rateMbps = 0;
@@ -41,6 +45,10 @@ struct PacketAnalysis {
   // constellation's average power (linear; dB = 10 log10).
   double evmAll = 0.0, evmData = 0.0, evmPilot = 0.0;
   std::vector<double> evmPerSymbol;
+  // Equalised points of the 48 data subcarriers (in kDataSubcarriers order)
+  // of the first kConstellationSymbols DATA symbols, on the constellation's
+  // scale (average power 1): what a constellation diagram shows.
+  std::vector<Complex> dataPoints;
 
   std::array<Complex, 64> channel{};  // hhEst: see ReportedChannel
   double freqErrHz = 0.0;

@@ -79,6 +79,14 @@ std::unique_ptr<zrapiResultOFDM> AnalyzeOfdmCapture(const zrapiCapture& capture,
   perSymbol.reserve(a.evmPerSymbol.size());
   for (double e : a.evmPerSymbol) perSymbol.push_back(Db(e));
   r->evmSymbols.Assign(perSymbol);
+  std::vector<double> pointRe, pointIm;
+  pointRe.reserve(a.dataPoints.size());
+  pointIm.reserve(a.dataPoints.size());
+  for (const Complex& p : a.dataPoints) {
+    pointRe.push_back(p.real());
+    pointIm.push_back(p.imag());
+  }
+  r->demodSymbols.Assign(pointRe, pointIm);
   return r;
 }
 

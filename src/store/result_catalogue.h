@@ -77,11 +77,13 @@ inline constexpr CatalogueEntry<R> kTable[] = {
     {"freq_vector", kVector, &R::freq_vector},
     {"freq_vector_time", kVector, &R::freq_vector_time},
     {"evmSymbols", kVector, &R::evmSymbols},
+    {"demodSymbols", kVector, &R::demodSymbols},
     {"psdu", kImagPart, &R::psdu},
     {"startPointers", kImagPart, &R::startPointers},
     {"stopPointers", kImagPart, &R::stopPointers},
     {"hhEst", kImagPart, &R::hhEst},
     {"plcp", kImagPart, &R::plcp},
+    {"demodSymbols", kImagPart, &R::demodSymbols},
 };
 }  // namespace ofdm
 

@@ -173,7 +173,8 @@ TEST(ResultUnpacker, FilesTheOfdmCatalogue) {
        VECTOR(freqErr), VECTOR(clockErr), VECTOR(ampErr), VECTOR(ampErrDb), VECTOR(phaseErr),
        VECTOR(rmsPhaseNoise), VECTOR(rmsPowerNoGap), VECTOR(rmsPower), VECTOR(pkPower),
        VECTOR(rmsMaxAvgPower), VECTOR(freq_vector), VECTOR(freq_vector_time), VECTOR(evmSymbols),
-       IMAG(psdu), IMAG(startPointers), IMAG(stopPointers), IMAG(hhEst), IMAG(plcp)},
+       VECTOR(demodSymbols), IMAG(psdu), IMAG(startPointers), IMAG(stopPointers), IMAG(hhEst), IMAG(plcp),
+       IMAG(demodSymbols)},
       zr6050ext::catalogue::ofdm::kTable);
 }
 

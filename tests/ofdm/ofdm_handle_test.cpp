@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "emulator/analysis_bench.h"
 #include "ofdm/ofdm_test_signals.h"
@@ -62,6 +63,48 @@ TEST_F(OfdmHandle, FillsTheResult) {
   EXPECT_NEAR(r->evmAll.real[0], LtfEstimateEvmTheory(30).all, 1.0);
   EXPECT_LT(r->evmPilot.real[0], 0.0);
   EXPECT_LT(r->rmsPhaseNoise.real[0], 2.0);
+}
+
+// The demodulated points lie on the rate's constellation (IEEE 802.11,
+// 17.3.5.8: levels +-1, +-3, ... scaled by K_MOD), scattered by the noise as
+// the channel-estimate theory says, for the first 64 DATA symbols at most.
+TEST_F(OfdmHandle, DemodulatedPointsLieOnTheConstellation) {
+  struct Case {
+    int rateMbps;
+    int keptSymbols;  // of 26 at 24 Mbit/s, of 101 at 6 Mbit/s
+    std::vector<double> levels;
+    bool quadrature;
+  };
+  const Case cases[] = {{24, 26, {-3 / std::sqrt(10.0), -1 / std::sqrt(10.0), 1 / std::sqrt(10.0), 3 / std::sqrt(10.0)}, true},
+                        {6, 64, {-1.0, 1.0}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rateMbps);
+    const unsigned seed = 5;
+    Fill(capture, Impair(MakePacket(c.rateMbps, 300, seed).samples, {.snrDb = 30}, seed, kTesterRate));
+    hndl->currentAnalysis = &analysis;
+    ASSERT_EQ(hndl->Analyze(&capture), 0) << hndl->errorText;
+    const auto* r = dynamic_cast<const zrapiResultOFDM*>(hndl->currentResult);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->demodSymbols.length, 48 * c.keptSymbols);
+    ASSERT_NE(r->demodSymbols.imag, nullptr);
+    auto nearest = [&](double v) {
+      double best = c.levels.front();
+      for (double l : c.levels) best = std::fabs(v - l) < std::fabs(v - best) ? l : best;
+      return best;
+    };
+    double error = 0.0, power = 0.0;
+    for (int i = 0; i < r->demodSymbols.length; ++i) {
+      const double re = r->demodSymbols.real[i], im = r->demodSymbols.imag[i];
+      const double dRe = re - nearest(re), dIm = c.quadrature ? im - nearest(im) : im;
+      ASSERT_LT(std::hypot(dRe, dIm), 0.2) << "point " << i;
+      error += dRe * dRe + dIm * dIm;
+      power += re * re + im * im;
+    }
+    error /= r->demodSymbols.length;
+    power /= r->demodSymbols.length;
+    EXPECT_NEAR(10 * std::log10(error), LtfEstimateEvmTheory(30).data, 1.0);
+    EXPECT_NEAR(10 * std::log10(power), 10 * std::log10(1.0 + error), 0.1);
+  }
 }
 
 TEST_F(OfdmHandle, RefusesWhatIsNotOfdm) {

@@ -147,9 +147,10 @@ def test_log_appends_one_row_per_run_under_one_header(tmp_path):
     assert done.returncode == 2 and "other columns" in done.stderr
 
 
-@pytest.mark.parametrize("name, magic", [("mask.png", b"\x89PNG"), ("mask.svg", b"<?xml")])
-def test_plot_files_are_written(tmp_path, name, magic):
-    done = run("measure", "--packets", "2", "--analyses", "mask", "--plot", name, cwd=tmp_path)
+@pytest.mark.parametrize("analyses, name, magic", [("mask", "mask.png", b"\x89PNG"), ("mask", "mask.svg", b"<?xml"),
+                                                    ("evm", "evm.png", b"\x89PNG")])
+def test_plot_files_are_written(tmp_path, analyses, name, magic):
+    done = run("measure", "--packets", "2", "--analyses", analyses, "--plot", name, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     data = (tmp_path / name).read_bytes()
     assert data.startswith(magic) and len(data) > 10000

@@ -276,6 +276,51 @@ void EvmPerSymbolPanel(const Signal& signal, std::vector<Panel>& panels) {
   panels.push_back(panel);
 }
 
+// Ideal constellation points of the rate's modulation: levels +-1, +-3, ...
+// on each axis scaled to unit average power by K_MOD (IEEE 802.11, 17.3.5.8):
+// BPSK 1, QPSK 1/sqrt(2), 16-QAM 1/sqrt(10), 64-QAM 1/sqrt(42).
+Series IdealConstellation(double rateMbps) {
+  Series ideal{"ideal points", {}, {}, "crosses", "#d62728"};
+  if (rateMbps <= 9) {
+    ideal.x = {-1.0, 1.0};
+    ideal.y = {0.0, 0.0};
+    return ideal;
+  }
+  const int levels = rateMbps <= 18 ? 2 : rateMbps <= 36 ? 4 : 8;
+  const double kMod = 1.0 / std::sqrt(2.0 * (levels * levels - 1) / 3.0);
+  for (int i = 0; i < levels; ++i) {
+    for (int q = 0; q < levels; ++q) {
+      ideal.x.push_back((2 * i - levels + 1) * kMod);
+      ideal.y.push_back((2 * q - levels + 1) * kMod);
+    }
+  }
+  return ideal;
+}
+
+void ConstellationPanel(const Signal& signal, std::vector<Panel>& panels) {
+  int size = 0;
+  if (ZR6050EXT_GetNumberOfMeasurementElements("demodSymbols", 0, &size) != 0 || size < 1) return;
+  std::vector<double> re(static_cast<std::size_t>(size)), im(static_cast<std::size_t>(size));
+  int got = 0;
+  if (ZR6050EXT_GetComplexVectorMeasurement("demodSymbols", re.data(), im.data(), size, &got, 0) != 0 || got < 1) {
+    return;
+  }
+  re.resize(static_cast<std::size_t>(got));
+  im.resize(static_cast<std::size_t>(got));
+  Panel panel;
+  panel.title = "Constellation, packet 0 (" + std::to_string(got / 48) + " DATA symbols, 48 subcarriers)";
+  panel.xLabel = "In phase";
+  panel.yLabel = "Quadrature";
+  panel.equalAxes = true;
+  double reach = 1.2;  // 64-QAM's corners stand at 7/sqrt(42) = 1.08
+  for (std::size_t i = 0; i < re.size(); ++i) reach = std::max({reach, std::fabs(re[i]), std::fabs(im[i])});
+  panel.yMax = std::min(reach * 1.05, 3.0);
+  panel.yMin = -panel.yMax;
+  panel.series.push_back({"received", re, im, "points", "#1f77b4"});
+  panel.series.push_back(IdealConstellation(signal.rateMbps));
+  panels.push_back(panel);
+}
+
 void EvmAnalysis(const Session& session, const Signal& signal, Report& report, std::vector<Panel>& panels) {
   if (signal.family != Family::kOfdm) {
     throw ToolError("the evm analysis of this command covers 802.11a/g (11a, 11g) so far");
@@ -341,6 +386,7 @@ void EvmAnalysis(const Session& session, const Signal& signal, Report& report, s
     row.verdict = AtMost(badFcs, 0.0);
     report.rows.push_back(row);
   }
+  ConstellationPanel(signal, panels);
   EvmPerSymbolPanel(signal, panels);
   FlatnessPanel(panels);
 }

@@ -91,20 +91,24 @@ void RenderPlot(const std::string& file, const std::vector<Panel>& panels) {
   script << "set multiplot layout " << rows << "," << columns << "\n";
   int fileNumber = 0;
   for (const Panel& panel : panels) {
-    script << "unset label\nset size ratio 0\nset autoscale\n";
+    script << "unset label\nset size ratio 0\nset autoscale\nset key inside top right opaque box\n";
     script << "set title " << Quoted(panel.title) << "\n";
     script << "set xlabel " << Quoted(panel.xLabel) << "\nset ylabel " << Quoted(panel.yLabel) << "\n";
-    if (panel.equalAxes) script << "set size ratio -1\n";
+    if (panel.equalAxes) script << "set size ratio -1\nset key outside right top\n";
     if (panel.yMin != 0.0 || panel.yMax != 0.0) {
       script << "set offsets 0,0,0,0\nset yrange [" << panel.yMin << ":" << panel.yMax << "]\n";
+      if (panel.equalAxes) script << "set xrange [" << panel.yMin << ":" << panel.yMax << "]\n";
     } else {
       // Room above the highest trace for the labels of the marked points.
       script << "set offsets 0,0,6,2\n";
     }
     int labelTag = 1;
     for (const Marker& m : panel.markers) {
+      // Labels right of a point left of zero and left of one right of it,
+      // so that both ends of a spectrum keep theirs inside the frame.
       script << "set label " << labelTag++ << " " << Quoted(m.text) << " at " << m.x << "," << m.y
-             << " point pointtype 7 pointsize 1 lc rgb '#d62728' offset 0.8,0.8 front\n";
+             << (m.x > 0 ? " right" : " left") << " point pointtype 7 pointsize 1 lc rgb '#d62728' offset "
+             << (m.x > 0 ? "-0.8" : "0.8") << ",0.8 front\n";
     }
     std::string plot = "plot ";
     bool first = true;
@@ -114,9 +118,10 @@ void RenderPlot(const std::string& file, const std::vector<Panel>& panels) {
       out.precision(10);
       for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i) out << s.x[i] << " " << s.y[i] << "\n";
       if (!out) throw ToolError("cannot write the plot data");
-      plot += (first ? "" : ", ") + Quoted(data.string()) + " using 1:2 with " + s.style + " lc rgb " +
-              Quoted(s.color) + (s.style == "points" ? " pointtype 7 pointsize 0.4" : " linewidth 1.5") +
-              " title " + Quoted(s.name);
+      std::string style = s.style + " lc rgb " + Quoted(s.color) + " linewidth 1.5";
+      if (s.style == "points") style = "points lc rgb " + Quoted(s.color) + " pointtype 7 pointsize 0.4";
+      if (s.style == "crosses") style = "points lc rgb " + Quoted(s.color) + " pointtype 2 pointsize 1.2 linewidth 1.5";
+      plot += (first ? "" : ", ") + Quoted(data.string()) + " using 1:2 with " + style + " title " + Quoted(s.name);
       first = false;
     }
     script << plot << "\n";

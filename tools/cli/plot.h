@@ -12,7 +12,9 @@ struct Series {
   std::string name;
   std::vector<double> x;
   std::vector<double> y;
-  std::string style = "lines";  // gnuplot style: "lines", "points", "linespoints", "steps"
+  // gnuplot style: "lines", "points", "linespoints", "steps"; "crosses":
+  // large crosses for reference points
+  std::string style = "lines";
   std::string color = "#1f77b4";
 };
 
@@ -29,7 +31,7 @@ struct Panel {
   std::vector<Series> series;
   std::vector<Marker> markers;
   bool equalAxes = false;  // constellations: one unit is as long on both axes
-  double yMin = 0.0, yMax = 0.0;  // both 0: gnuplot chooses
+  double yMin = 0.0, yMax = 0.0;  // both 0: gnuplot chooses; with equalAxes the x range too
 };
 
 // Renders the panels one above the other (two columns from three panels on)
