@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/result_catalogue.h"
+#include "store/result_catalogue.h"
 #include "fuzz_input.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "analysis/result_catalogue.h"
+#include "store/result_catalogue.h"
 #include "api_calls.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut.h"

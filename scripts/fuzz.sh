@@ -14,13 +14,16 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(fuzz_c_api fuzz_capture_reader fuzz_marker_file fuzz_results)
+# Absolute paths: the targets that read files work in a scratch folder of
+# their own (fuzz/scratch_folder.h) and read their corpus after moving there.
+root="$PWD"
 for target in "${targets[@]}"; do
-  corpus="build/fuzz/corpus/$target"
+  corpus="$root/build/fuzz/corpus/$target"
   mkdir -p "$corpus"
-  log="build/fuzz/$target.log"
+  log="$root/build/fuzz/$target.log"
   echo "== $target: ${seconds} s"
-  if ! "build/fuzz/bin/$target" "$corpus" "fuzz/corpus/$target" -max_total_time="$seconds" -timeout=60 \
-      -rss_limit_mb=2560 -max_len=8192 -print_final_stats=1 -artifact_prefix="build/fuzz/$target-" \
+  if ! nice -n 19 "$root/build/fuzz/bin/$target" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
+      -timeout=60 -rss_limit_mb=2560 -max_len=8192 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/$target-" \
       >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "== $target: finding above (full log $log)"

@@ -100,7 +100,7 @@ void AnalysePacket(zrapiHndl& hndl, zrapiCapture& packet, int type, int analysed
   if (ltsFailed) {
     RaiseAfterPackets(result, FrameContext().lastErrorMessage, analysed);
   }
-  RaiseAfterPackets(result + kInstrumentCodeOffset,
+  RaiseAfterPackets(OffsetCode(result, kInstrumentCodeOffset),
                     std::string(hndl.errorText, BoundedLength(hndl.errorText, kMessageSize - 1)),
                     analysed);
 }

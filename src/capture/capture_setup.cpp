@@ -106,7 +106,7 @@ int SetUpCapture(const CaptureArguments& a) {
     hndl.receiverSettings.captureSetupFlag = 1;
     ArrangePorts(hndl, a.rfPort);
     if (int rc = hndl.SetTxRx()) {
-      Raise(rc + kInstrumentCodeOffset,
+      Raise(OffsetCode(rc, kInstrumentCodeOffset),
             "Error: ZR6050EXT_InitiateMultiCapture() fails in setting up Tx and RX\nlastErr: %s\n",
             hndl.errorText);
     }
@@ -114,10 +114,10 @@ int SetUpCapture(const CaptureArguments& a) {
     const int freqMHz = static_cast<int>(a.freqMHz);  // toward zero: 2412.9 is 2412
     if (int rc = ZREXT_MpsTxSequenceBuild(&refLevelDbm, &lengthUs, &stepMode, &a.skipPktCnt,
                                           &a.captureCount, 1, a.rfPort, a.triggerLevel, freqMHz)) {
-      Raise(rc + kExtensionCodeOffset, "Error: ZR6050EXT_InitiateMultiCapture() fails in sequence build\n");
+      Raise(OffsetCode(rc, kExtensionCodeOffset), "Error: ZR6050EXT_InitiateMultiCapture() fails in sequence build\n");
     }
     if (int rc = ZREXT_MpsInitiateCapture()) {
-      Raise(rc + kExtensionCodeOffset,
+      Raise(OffsetCode(rc, kExtensionCodeOffset),
             "[ZRapiExt] Error: ZR6050EXT_InitiateMultiCapture() fails in intialing the "
             "capture\nlastErr: %s\n",
             ExtensionLastError());
@@ -130,7 +130,7 @@ double SideBandTriggerLevel(zrapiHndl& hndl, int packets, double callerLevel) {
   std::vector<double> levels(static_cast<std::size_t>(packets), 0.0);
   if (int rc = HT40GetSideBandTriggerLevel(&hndl, hndl.capturedData, packets, levels.data(),
                                            packets)) {
-    RaiseText(rc + kInstrumentCodeOffset, hndl.errorText);
+    RaiseText(OffsetCode(rc, kInstrumentCodeOffset), hndl.errorText);
   }
   double lowest = 99999.99;
   for (double level : levels) lowest = std::min(lowest, level);
@@ -140,7 +140,7 @@ double SideBandTriggerLevel(zrapiHndl& hndl, int packets, double callerLevel) {
 int FinishSequenceCapture() {
   return RunExport([] {
     if (int rc = ZREXT_MpsFinishCapture()) {
-      Raise(rc + kExtensionCodeOffset, "Error: ZR6050EXT_VsaMultiCapture() fails in finishing the capture\n");
+      Raise(OffsetCode(rc, kExtensionCodeOffset), "Error: ZR6050EXT_VsaMultiCapture() fails in finishing the capture\n");
     }
     NoteCaptureRecordFilled();
   });

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kHt40CaptureType = 1;
 
-void RaiseHandleText(int rc, const zrapiHndl& hndl) { RaiseText(rc + kInstrumentCodeOffset, hndl.errorText); }
+void RaiseHandleText(int rc, const zrapiHndl& hndl) { RaiseText(OffsetCode(rc, kInstrumentCodeOffset), hndl.errorText); }
 
 // Moves the handle's capture record (just collected) into a slot: its
 // sample arrays change owner instead of being copied (a band of the largest

@@ -4,6 +4,7 @@
 #define ZR6050EXT_FRAME_CALL_FRAME_H
 
 #include <cstdarg>
+#include <climits>
 
 namespace zr6050ext {
 
@@ -14,6 +15,14 @@ inline constexpr int kMessageSize = 1024;
 // (sequences, generator, PER) adds 2000.
 inline constexpr int kInstrumentCodeOffset = 1000;
 inline constexpr int kExtensionCodeOffset = 2000;
+
+// A closed library's code with its library's offset (0 stays 0). Any int may
+// come back from a closed library: a code within the offset of INT_MAX is
+// filed as INT_MAX rather than overflowing.
+constexpr int OffsetCode(int code, int offset) {
+  if (code == 0) return 0;
+  return code > INT_MAX - offset ? INT_MAX : code + offset;
+}
 
 // Thrown by Raise; the message is already in the context when it is caught.
 struct Failure {

@@ -17,11 +17,6 @@
 namespace zr6050ext {
 namespace {
 
-// Closed libraries report 0 for success; the library files their other codes
-// with the offset of the library that returned them.
-
-int WithOffset(int code, int offset) { return code == 0 ? 0 : code + offset; }
-
 // Size of the model text that ZREXT_MpsInitialize fills; the text itself is
 // not used, the tester type alone decides.
 constexpr int kModelTextSize = 16;
@@ -40,14 +35,14 @@ void InitLibrary(zrapiHndl* hndl) {
   // the extension API may refuse it before its own start, which is harmless.
   ZREXT_MpsSeqCacheClear();
 
-  f.lastErrorCode = WithOffset(ZREXT_Init(hndl), kExtensionCodeOffset);
+  f.lastErrorCode = OffsetCode(ZREXT_Init(hndl), kExtensionCodeOffset);
   if (f.lastErrorCode != 0) {
     Raise(f.lastErrorCode, "Error: Fail to to initialize ZRapiExt\n");
   }
 
   int testerType = 0;
   char model[kModelTextSize] = {0};
-  f.lastErrorCode = WithOffset(ZREXT_MpsInitialize(&testerType, model, kModelTextSize),
+  f.lastErrorCode = OffsetCode(ZREXT_MpsInitialize(&testerType, model, kModelTextSize),
                                kExtensionCodeOffset);
   if (f.lastErrorCode != 0) Raise(f.lastErrorCode, "Error: Fail to initialize MPS\n");
   if (testerType != kTesterTypeZr6050) {
@@ -56,7 +51,7 @@ void InitLibrary(zrapiHndl* hndl) {
           "module ZR6050Ext\n");
   }
 
-  f.lastErrorCode = WithOffset(InitGeneratorHandle(hndl), kInstrumentCodeOffset);
+  f.lastErrorCode = OffsetCode(InitGeneratorHandle(hndl), kInstrumentCodeOffset);
   if (f.lastErrorCode != 0) {
     Raise(f.lastErrorCode, "Error: Fail to initialize MSWF (Multi segment waveform) => %s\n",
           hndl->errorText);
@@ -75,7 +70,7 @@ void TerminateLibrary() {
   ReleaseGeneratorHandle(f.hndl);
   // Only the extension API's own shutdown decides the result.
   ZREXT_MpsSeqCacheClear();
-  f.lastErrorCode = WithOffset(ZREXT_Terminate(), kExtensionCodeOffset);
+  f.lastErrorCode = OffsetCode(ZREXT_Terminate(), kExtensionCodeOffset);
 }
 
 void WriteVersion(char* buffer, int bufferSize) {

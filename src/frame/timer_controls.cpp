@@ -60,7 +60,7 @@ void StopAnalysisTimer(int analysisType) {
 int ClearSequenceCache() {
   FrameState& f = FrameContext();
   const int code = ZREXT_MpsSeqCacheClear();
-  f.lastErrorCode = code == 0 ? 0 : code + kExtensionCodeOffset;
+  f.lastErrorCode = OffsetCode(code, kExtensionCodeOffset);
   return f.lastErrorCode;
 }
 

@@ -82,10 +82,10 @@ void InitiateRun() {
                                         steps.mode.data(), steps.skipCount.data(),
                                         steps.packetCount.data(), stepCount, state.settings.rfPort,
                                         state.settings.triggerLevel, freqMHz)) {
-    Raise(rc + kExtensionCodeOffset, "Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in sequence build\n");
+    Raise(OffsetCode(rc, kExtensionCodeOffset), "Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in sequence build\n");
   }
   if (int rc = ZREXT_MpsInitiateCapture()) {
-    Raise(rc + kExtensionCodeOffset,
+    Raise(OffsetCode(rc, kExtensionCodeOffset),
           "[ZRapiExt] Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in intialing the "
           "capture\nlastErr: %s\n",
           ExtensionLastError());
@@ -133,7 +133,7 @@ void TakeSideBands() {
   state.upperSideBandHz = 0.0;
   if (int rc = HT40GetSideBandFrequency(&hndl, state.settings.freqMHz * 1e6, &state.lowerSideBandHz,
                                         &state.upperSideBandHz)) {
-    RaiseText(rc + kInstrumentCodeOffset, hndl.errorText);
+    RaiseText(OffsetCode(rc, kInstrumentCodeOffset), hndl.errorText);
   }
   const double triggerLevel =
       SideBandTriggerLevel(hndl, mask.captureCount, state.settings.triggerLevel);
@@ -162,7 +162,7 @@ void FinishRun() {
   g_captureCnt = 0;
   RequireTable();
   if (int rc = ZREXT_MpsFinishCapture()) {
-    Raise(rc + kExtensionCodeOffset,
+    Raise(OffsetCode(rc, kExtensionCodeOffset),
           "Error: ZR6050EXT_FinishMultiAnalysisCapture() fails in finishing the capture\n");
   }
   NoteCaptureRecordFilled();

@@ -58,7 +58,7 @@ void SavePacket(zrapiCapture& packet, bool ownsArrays, const std::string& name) 
   packet.realSamples = nullptr;
   packet.imagSamples = nullptr;
   packet.numSamples = 0;
-  if (rc != 0) Raise(rc + kInstrumentCodeOffset, "Error: Fail to save the capture to the file '%s'\n", name.c_str());
+  if (rc != 0) Raise(OffsetCode(rc, kInstrumentCodeOffset), "Error: Fail to save the capture to the file '%s'\n", name.c_str());
 }
 
 // Cuts a packet and saves it; frees what the cut allocated even when the

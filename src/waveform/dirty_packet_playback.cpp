@@ -116,7 +116,7 @@ void PlayDirtyPacket(double rfFreqMHz, double powerDbm, int vsgPort, const char*
   if (int rc = ZREXT_MpsRxPer_PB(steps.waveformIndex.data(), steps.startLevelDbm.data(), steps.stopLevelDbm.data(),
                                  steps.stepDb.data(), steps.packetCount.data(), steps.vsgPort.data(), steps.Size(),
                                  kAckTimeoutUs, kCountAcks, kPlaybackOnly)) {
-    Raise(rc + kExtensionCodeOffset,
+    Raise(OffsetCode(rc, kExtensionCodeOffset),
           "[ZRapiExt] Error: ZR6050EXT_VsgPlayBluetoothDirtyPacket() fails to transmit the desired bluetooth dirty "
           "packet\nlastErr: %s\n",
           ZREXT_GetLastErr());

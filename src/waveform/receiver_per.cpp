@@ -53,7 +53,7 @@ void ReadRxPerResults(double* levelDbm, double* ackRespMaxUs, double* ackRespMin
   int measured = kMaxPerLevels;
   if (int rc = ZREXT_MpsGetRxPerResults_PB(0, records.data(), sent.data(), acked.data(), maxUs.data(),
                                            minUs.data(), per.data(), &measured)) {
-    RaiseText(rc + kExtensionCodeOffset, "");
+    RaiseText(OffsetCode(rc, kExtensionCodeOffset), "");
   }
   *count = measured;
   const int written = std::clamp(std::min(bufferSize, measured), 0, kMaxPerLevels);
@@ -87,12 +87,12 @@ void RunRxPerSweep(int waveformIndex, double freqMHz, double startDbm, double st
   double peakToAverageDb = 0.0;
   if (ListPeakToAverage(waveformIndex, &peakToAverageDb) != 0) RaiseListFailure();
   hndl.receiverSettings.vsa[0].rfAmplDb = peakToAverageDb + vsaPowerLevel;
-  if (int rc = hndl.SetTxRx()) RaiseText(rc + kInstrumentCodeOffset, hndl.errorText);
+  if (int rc = hndl.SetTxRx()) RaiseText(OffsetCode(rc, kInstrumentCodeOffset), hndl.errorText);
 
   const int port = vsgPort;
   if (int rc = ZREXT_MpsRxPer_PB(&waveformIndex, &startDbm, &stopDbm, &stepDb, &packetCount, &port, 1, perSetting,
                                  1, 0)) {
-    Raise(rc + kExtensionCodeOffset, "[ZRapiExt] Error: ZR6050EXT_RxPer() fails to do RX Per\nlastErr: %s\n", ZREXT_GetLastErr());
+    Raise(OffsetCode(rc, kExtensionCodeOffset), "[ZRapiExt] Error: ZR6050EXT_RxPer() fails to do RX Per\nlastErr: %s\n", ZREXT_GetLastErr());
   }
 
   const int capacity = RxPerResultCapacity(startDbm, stopDbm, stepDb);

@@ -19,7 +19,7 @@ inline constexpr int kRightPort = 3;
 
 void LoadMultiSegmentWaveFile(const char* modFileName, const char* markerFileName) {
   if (int rc = ZREXT_LoadMultiSegmentWaveFile(modFileName, markerFileName)) {
-    Raise(rc + kExtensionCodeOffset, "[ZRapiExt] Error: Fails to load multi segment file\nlastErr: %s\n", ZREXT_GetLastErr());
+    Raise(OffsetCode(rc, kExtensionCodeOffset), "[ZRapiExt] Error: Fails to load multi segment file\nlastErr: %s\n", ZREXT_GetLastErr());
   }
 }
 
@@ -31,7 +31,7 @@ void ApplyGeneratorSettings(double freqMHz, double powerDbm, int vsgPort) {
   hndl.generatorSettings.vsg[0].rfGainDb = powerDbm;
   hndl.receiverSettings.rfFreqHz = freqHz;
   hndl.receiverSettings.vsa[0].port = vsgPort == kLeftPort ? kRightPort : kLeftPort;
-  if (int rc = hndl.SetTxRx()) RaiseText(rc + kInstrumentCodeOffset, hndl.errorText);
+  if (int rc = hndl.SetTxRx()) RaiseText(OffsetCode(rc, kInstrumentCodeOffset), hndl.errorText);
 }
 
 void RequireFinite(double value, const char* name) {
@@ -63,7 +63,7 @@ extern "C" ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentPlay(unsigned int playArg
     RequireFinite(powerDbm, "powerDbm");
     ApplyGeneratorSettings(freqMHz, powerDbm, vsgPort);
     if (int rc = ZREXT_VsgSingleSegmentPlay(playArg1, playArg2)) {
-      Raise(rc + kExtensionCodeOffset, "Error: Fails to play or load the the wave\n");
+      Raise(OffsetCode(rc, kExtensionCodeOffset), "Error: Fails to play or load the the wave\n");
     }
   });
 }
@@ -71,6 +71,6 @@ extern "C" ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentPlay(unsigned int playArg
 extern "C" ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentStop(void) {
   return RunExport([] {
     RequireInitialised();
-    if (int rc = ZREXT_VsgSingleSegmentStop()) Raise(rc + kExtensionCodeOffset, "Error: Fails to stop playing the single segment\n");
+    if (int rc = ZREXT_VsgSingleSegmentStop()) Raise(OffsetCode(rc, kExtensionCodeOffset), "Error: Fails to stop playing the single segment\n");
   });
 }
