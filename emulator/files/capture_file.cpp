@@ -19,7 +19,7 @@
 #include "files/file_position.h"
 #include "files/sigmf_metadata.h"
 #include "files/tar_archive.h"
-#include "files/whole_file_writer.h"
+#include "zrcommon/whole_file_writer.h"
 
 namespace emu {
 namespace {
@@ -258,7 +258,7 @@ void SetCaptureSaveObserver(CaptureSaveObserver observer) { saveObserver = obser
 
 int SaveCaptureFile(const zrapiCapture& capture, const char* fileName, std::string& error) {
   if (fileName == nullptr || fileName[0] == '\0') return Refuse(error, kCaptureFileCannotOpen, fileName, "no file name");
-  WholeFileWriter writer;
+  zrcommon::WholeFileWriter writer;
   std::string reason;
   if (!writer.Open(fileName, reason)) return Refuse(error, kCaptureFileCannotOpen, fileName, reason);
   std::FILE* file = writer.File();

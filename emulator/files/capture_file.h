@@ -6,7 +6,7 @@
 // "<name>.sigmf-data" (the samples, complex 64-bit float little-endian
 // "cf64_le": I then Q, in the tester's sample convention where |s|^2 is in
 // mW). Metadata: see sigmf_metadata.h. A file appears under its name only
-// when it is whole (whole_file_writer.h).
+// when it is whole (zrcommon/whole_file_writer.h).
 //
 // It reads its own files and SigMF recordings from other tools: an archive
 // (".sigmf", or any name), or a ".sigmf-meta"/".sigmf-data" pair named by

@@ -598,7 +598,11 @@ ZR6050EXT_API int MSWF_AddWaveform(const char* modFileName, double* lengthUs, do
  * waveformCount stored waveforms (waveformFileNames), each scaled by
  * powerAdjustDb (dB) and overlapped by overlapUs (µs); markerMode selects
  * the marker layout. *totalLengthUs and *remainingUs receive the length and
- * the room left (µs). Returns an MSWF_ code. */
+ * the room left (µs). Each file appears under its name only when whole; the
+ * marker file takes its name after the ".mod" file is saved. A marker file
+ * that cannot be written is not reported: the previous one (or none) stays
+ * and the ".mod" file's save result is returned. Returns an MSWF_ code, or
+ * the save's code. */
 ZR6050EXT_API int MSWF_GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
                                                     const char* const* waveformFileNames,
                                                     const double* powerAdjustDb,
@@ -616,7 +620,8 @@ ZR6050EXT_API int ZR6050EXT_AddWaveform(const char* waveformFileName, int* index
 /* Empties the waveform list. Returns 0. */
 ZR6050EXT_API int ZR6050EXT_ClearAllWaveform(void);
 /* Generates the listed waveforms into one multi-segment file and loads it
- * into the generator. Returns 0, 12, 14, 3000 + n or 2000 + n. */
+ * into the generator. Returns 0, 12, 14 (also when the marker file cannot be
+ * written), 3000 + n or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_FinalizeMultiSegmentWaveform(void);
 
 #ifdef __cplusplus

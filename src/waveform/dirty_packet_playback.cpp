@@ -11,6 +11,7 @@
 #include "waveform/waveform_generator.h"
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
+#include "zrcommon/whole_file_writer.h"
 
 namespace zr6050ext {
 namespace {
@@ -60,15 +61,14 @@ void AppendStep(PlaybackSteps& steps, int index, double powerDbm, int count, int
   steps.vsgPort.push_back(vsgPort);
 }
 
+// The marker file appears under its name only when whole; a failed write
+// leaves a previous file of that name as it was.
 void WriteMarkerFile() {
-  std::FILE* f = std::fopen(kMarkerFile, "w");
-  if (f == nullptr) {
-    Raise(14, "Error: ZR6050EXT_VsgPlayBluetoothDirtyPacket() Fails to create multi segment information file\n");
-  }
+  zrcommon::WholeFileWriter marker;
+  std::string reason;
   const std::string text = DirtyPacketMarkerText();
-  const bool written = std::fputs(text.c_str(), f) >= 0;
-  if (std::fclose(f) != 0 || !written) {
-    std::remove(kMarkerFile);
+  if (!marker.Open(kMarkerFile, reason, zrcommon::WholeFileWriter::Mode::kText) ||
+      std::fputs(text.c_str(), marker.File()) < 0 || !marker.Commit(reason)) {
     Raise(14, "Error: ZR6050EXT_VsgPlayBluetoothDirtyPacket() Fails to create multi segment information file\n");
   }
 }

@@ -19,6 +19,7 @@
 #include "waveform/marker_layout.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
+#include "zrcommon/whole_file_writer.h"
 
 namespace zr6050ext {
 namespace {
@@ -174,7 +175,8 @@ int AddGeneratorWaveform(const char* modFileName, AddedWaveform& measured) {
 int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
                                  const char* const* waveformFileNames, const double* powerAdjustDb,
                                  const int* overlapUs, int* totalLengthUs, int* remainingUs,
-                                 int markerMode) {
+                                 int markerMode, bool* markerWritten) {
+  if (markerWritten != nullptr) *markerWritten = false;
   if (waveformCount < 0 || totalLengthUs == nullptr || remainingUs == nullptr) return kMswfInvalidArgument;
   if (waveformCount > 0 && (waveformFileNames == nullptr || powerAdjustDb == nullptr || overlapUs == nullptr)) {
     return kMswfInvalidArgument;
@@ -206,12 +208,23 @@ int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
   *remainingUs = plan.remainingUs;
   if (modFileName == nullptr) return kMswfSuccess;
 
-  const std::string markerFile = MarkerFileNameFor(modFileName);
-  if (std::FILE* f = std::fopen(markerFile.c_str(), "w")) {
-    std::fwrite(plan.markerText.data(), 1, plan.markerText.size(), f);
-    std::fclose(f);
+  // The marker text goes to a temporary file first and takes the marker
+  // file's name only once the ".mod" file is saved, so a failed save, a
+  // full disk or a process killed on the way leaves the previous pair of
+  // files as it was. A marker file that cannot be written is not an error
+  // of the generator: the ".mod" file is still saved and its result
+  // returned, and `markerWritten` tells the caller.
+  zrcommon::WholeFileWriter marker;
+  std::string reason;
+  bool markerReady = marker.Open(MarkerFileNameFor(modFileName), reason, zrcommon::WholeFileWriter::Mode::kText);
+  if (markerReady) {
+    markerReady = std::fwrite(plan.markerText.data(), 1, plan.markerText.size(), marker.File()) ==
+                  plan.markerText.size();
   }
-  return output.capture.Save(modFileName);
+  const int saved = output.capture.Save(modFileName);
+  if (saved != 0) return saved;
+  if (markerReady && marker.Commit(reason) && markerWritten != nullptr) *markerWritten = true;
+  return saved;
 }
 
 void ClearGeneratorStore() {

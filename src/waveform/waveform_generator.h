@@ -34,11 +34,15 @@ struct AddedWaveform {
 int AddGeneratorWaveform(const char* modFileName, AddedWaveform& measured);
 
 // Builds the multi-segment waveform of the named entries (see
-// MSWF_GenerateMultiSegmentWaveform for the arguments).
+// MSWF_GenerateMultiSegmentWaveform for the arguments). Both files appear
+// under their names only when whole. `markerWritten` (may be null) receives
+// whether the marker file now holds this waveform's markers: false when it
+// could not be written (the previous marker file, or none, is left as it
+// was) or when nothing was written at all.
 int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
                                  const char* const* waveformFileNames, const double* powerAdjustDb,
                                  const int* overlapUs, int* totalLengthUs, int* remainingUs,
-                                 int markerMode);
+                                 int markerMode, bool* markerWritten = nullptr);
 
 // Empties the waveform store.
 void ClearGeneratorStore();

@@ -158,8 +158,12 @@ extern "C" ZR6050EXT_API int ZR6050EXT_FinalizeMultiSegmentWaveform(void) {
     WaveformListState& list = List();
     int totalLengthUs = 0;
     int remainingUs = 0;
+    // A marker file that could not be written would leave an older one, or
+    // none, beside the new ".mod" file: the generator must not load that.
+    bool markerWritten = false;
     if (GenerateMultiSegmentWaveform(list.waveformModFile, count, names.data(), alignments.data(), overlaps.data(),
-                                     &totalLengthUs, &remainingUs, 1) != 0) {
+                                     &totalLengthUs, &remainingUs, 1, &markerWritten) != 0 ||
+        !markerWritten) {
       Raise(14, "Error: Fail to generate multi segment waveform file and marker file\n");
     }
     try {

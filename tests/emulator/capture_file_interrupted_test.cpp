@@ -9,14 +9,8 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "files/capture_file.h"
+#include "support/interrupted_save.h"
 #include "support/test_data.h"
 #include "zrapi.h"
 
@@ -45,18 +39,6 @@ std::vector<std::string> OtherFiles(const std::string& keep) {
   return names;
 }
 
-#if !defined(_WIN32)
-int pipeToParent = -1;
-
-// Runs inside the child's save after its first block of samples: tells the
-// parent the save is under way, then waits to be killed.
-void StopMidSave(std::uint64_t) {
-  const char ready = 'r';
-  if (write(pipeToParent, &ready, 1) != 1) _exit(3);
-  for (;;) pause();
-}
-#endif
-
 TEST(CaptureFileInterruptedTest, KilledMidSaveLeavesThePreviousFileOrNone) {
 #if defined(_WIN32)
   GTEST_SKIP() << "needs fork(): the same code path is covered on Linux";
@@ -72,29 +54,12 @@ TEST(CaptureFileInterruptedTest, KilledMidSaveLeavesThePreviousFileOrNone) {
       ASSERT_EQ(emu::SaveCaptureFile(old, "cap.sig", error), 0) << error;
       before = ReadTextFile("cap.sig");
     }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      pipeToParent = fds[1];
+    ASSERT_TRUE(KillInTheMiddleOfASave([] {
       zrapiCapture big;
       Fill(big, kSamples, 1e-3);
-      emu::SetCaptureSaveObserver(StopMidSave);
       std::string error;
       emu::SaveCaptureFile(big, "cap.sig", error);
-      _exit(2);  // the save finished: the observer never stopped it
-    }
-    close(fds[1]);
-    char ready = 0;
-    const bool started = read(fds[0], &ready, 1) == 1;
-    close(fds[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(started) << "the child never reached the middle of its save";
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    })) << "the child was not stopped in the middle of its save";
 
     if (previous) {
       EXPECT_EQ(ReadTextFile("cap.sig"), before) << "the previous capture changed";
@@ -121,29 +86,19 @@ TEST(CaptureFileInterruptedTest, FailedWriteIsReportedAndKeepsThePreviousFile) {
   std::string error;
   ASSERT_EQ(emu::SaveCaptureFile(old, "cap.sig", error), 0) << error;
   const std::string before = ReadTextFile("cap.sig");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    const rlimit limit{256 * 1024, 256 * 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
-    zrapiCapture big;
-    Fill(big, kSamples, 1e-3);
-    std::string childError;
-    const int rc = emu::SaveCaptureFile(big, "cap.sig", childError);
-    if (std::FILE* f = std::fopen("error.txt", "w")) {
-      std::fputs(childError.c_str(), f);
-      std::fclose(f);
-    }
-    _exit(rc);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), emu::kCaptureFileCannotOpen);
-  const std::string text = ReadTextFile("error.txt");
-  std::filesystem::remove("error.txt");
-  EXPECT_NE(text.find("'cap.sig': cannot be written completely"), std::string::npos) << text;
+  std::string reported;
+  ASSERT_TRUE(RunWithFileSizeLimit(
+      256 * 1024,
+      [] {
+        zrapiCapture big;
+        Fill(big, kSamples, 1e-3);
+        std::string childError;
+        const int rc = emu::SaveCaptureFile(big, "cap.sig", childError);
+        return std::to_string(rc) + "\n" + childError;
+      },
+      reported));
+  EXPECT_EQ(reported.substr(0, reported.find('\n')), std::to_string(emu::kCaptureFileCannotOpen));
+  EXPECT_NE(reported.find("'cap.sig': cannot be written completely"), std::string::npos) << reported;
   EXPECT_EQ(ReadTextFile("cap.sig"), before) << "the previous capture changed";
   EXPECT_EQ(OtherFiles("cap.sig"), std::vector<std::string>()) << "a temporary file was left behind";
 #endif

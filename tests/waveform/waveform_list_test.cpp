@@ -200,4 +200,18 @@ TEST_F(WaveformListTest, FailedLoadDeletesTheMarkerFileAndKeepsTheNames) {
   EXPECT_EQ(ZR6050EXT_FinalizeMultiSegmentWaveform(), 14);
 }
 
+// A marker file that cannot be written (here a folder holds its name) fails
+// the generation: the generator is never asked to load a ".mod" file beside
+// a marker file of another waveform, or none.
+TEST_F(WaveformListTest, MarkerFileThatCannotBeWrittenFailsBeforeTheLoad) {
+  int index = -1;
+  ASSERT_EQ(ZR6050EXT_NewMultiSegmentWaveform(), 0);
+  ASSERT_EQ(AddBurst(&index), 0);
+  fs::create_directories("multiSegmentWaveform.txt");
+  EXPECT_EQ(ZR6050EXT_FinalizeMultiSegmentWaveform(), 14);
+  EXPECT_EQ(LastErr(), "Error: Fail to generate multi segment waveform file and marker file\n");
+  EXPECT_EQ(ZREMU_JournalCount("ZREXT_LoadMultiSegmentWaveFile"), 0);
+  EXPECT_TRUE(fs::is_directory("multiSegmentWaveform.txt"));
+}
+
 }  // namespace

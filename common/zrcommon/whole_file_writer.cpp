@@ -1,4 +1,4 @@
-#include "files/whole_file_writer.h"
+#include "zrcommon/whole_file_writer.h"
 
 #include <cerrno>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace emu {
+namespace zrcommon {
 namespace {
 
 long long ProcessId() {
@@ -53,14 +53,14 @@ std::string SystemReason() {
 
 WholeFileWriter::~WholeFileWriter() { Discard(); }
 
-bool WholeFileWriter::Open(const std::string& finalName, std::string& error) {
+bool WholeFileWriter::Open(const std::string& finalName, std::string& error, Mode mode) {
   Discard();
   finalName_ = finalName;
   // Unique within the process (the clock) and across processes (the id).
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   temporaryName_ = finalName + ".partial-" + std::to_string(ProcessId()) + "-" + std::to_string(ticks);
   errno = 0;
-  file_ = std::fopen(temporaryName_.c_str(), "wb");
+  file_ = std::fopen(temporaryName_.c_str(), mode == Mode::kText ? "w" : "wb");
   if (file_ == nullptr) {
     error = "cannot be created" + SystemReason();
     temporaryName_.clear();
@@ -106,4 +106,4 @@ void WholeFileWriter::Discard() {
   }
 }
 
-}  // namespace emu
+}  // namespace zrcommon

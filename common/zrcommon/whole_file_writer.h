@@ -8,13 +8,13 @@
 // (the previous file, or none); a writer destroyed without Commit removes its
 // temporary file. A process killed while writing leaves a stray
 // "<name>.partial-*" beside the final name, never a truncated file under it.
-#ifndef ZREMU_FILES_WHOLE_FILE_WRITER_H
-#define ZREMU_FILES_WHOLE_FILE_WRITER_H
+#ifndef ZRCOMMON_WHOLE_FILE_WRITER_H
+#define ZRCOMMON_WHOLE_FILE_WRITER_H
 
 #include <cstdio>
 #include <string>
 
-namespace emu {
+namespace zrcommon {
 
 class WholeFileWriter {
  public:
@@ -23,9 +23,11 @@ class WholeFileWriter {
   WholeFileWriter& operator=(const WholeFileWriter&) = delete;
   ~WholeFileWriter();
 
-  // Creates the temporary file for `finalName` (binary). False with the
-  // reason in `error`.
-  bool Open(const std::string& finalName, std::string& error);
+  enum class Mode { kBinary, kText };
+  // Creates the temporary file for `finalName`. Text mode writes a newline
+  // as the platform's line end (CR LF on Windows). False with the reason in
+  // `error`.
+  bool Open(const std::string& finalName, std::string& error, Mode mode = Mode::kBinary);
   std::FILE* File() const { return file_; }
   // Flushes, closes and renames the temporary file to the final name. False
   // with the reason when any of it fails; the temporary file is removed and
@@ -40,6 +42,6 @@ class WholeFileWriter {
   std::string temporaryName_;
 };
 
-}  // namespace emu
+}  // namespace zrcommon
 
 #endif
