@@ -9,8 +9,7 @@
 # Logs: build/default/memcheck/<test name>.log
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v valgrind >/dev/null || { echo "valgrind is not installed (apt-get install valgrind)" >&2; exit 2; }
-scripts/setup.sh
+scripts/setup.sh memcheck
 cmake --preset default >/dev/null
 cmake --build --preset default
 

@@ -5,6 +5,7 @@
 #   python   the Python package and its tests
 #   windows  cross-build the Windows DLLs and run their tests under Wine
 #   fuzz     the libFuzzer targets (clang with its sanitizer runtime)
+#   memcheck valgrind, for scripts/memcheck.sh and the soak under memcheck
 # A package manager busy with another install is waited for (up to 10
 # minutes) rather than failed on.
 set -euo pipefail
@@ -31,6 +32,7 @@ declare -A why=(
   [wine64]="running the Windows tests"
   [clang]="fuzz targets (libFuzzer)"
   [libclang-rt-14-dev]="fuzz targets: sanitizer and libFuzzer runtime"
+  [valgrind]="memcheck of the tests and of the soak (leaks, invalid and uninitialised reads)"
 )
 
 pkgs=(cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libfec-dev
@@ -41,7 +43,8 @@ for group in "$@"; do
     python) pkgs+=(python3-numpy python3-matplotlib python3-pytest python3-pip python3-venv) ;;
     windows) pkgs+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
-    *) echo "setup.sh: unknown group '$group' (python, windows, fuzz)" >&2; exit 2 ;;
+    memcheck) pkgs+=(valgrind) ;;
+    *) echo "setup.sh: unknown group '$group' (python, windows, fuzz, memcheck)" >&2; exit 2 ;;
   esac
 done
 
