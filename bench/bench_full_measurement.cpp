@@ -190,10 +190,12 @@ double ChildPeakBytes(Work work) {
 }
 
 // The 255-packet measurement repeated 10 times against once. The virtual
-// tester's call journal keeps every call (some 1500 entries a measurement);
-// its small allocations, interleaved with the per-packet buffers, keep the
-// heap from reusing what a measurement frees. Argument 1 clears the journal
-// before each measurement, as a long-running user of the tester would.
+// tester journals some 1500 calls a measurement and keeps the last 10 000,
+// in storage taken once (control/journal_ring.h): small allocations per
+// call, interleaved with the per-packet buffers, kept the heap from reusing
+// what a measurement frees (2.1 times the peak of one measurement after 10).
+// Argument 1 also clears the journal before each measurement, which should
+// now make no difference.
 void BM_PeakMemoryOfRepeatedMeasurement(benchmark::State& state) {
   const bool clearJournal = state.range(0) != 0;
   auto measure = [clearJournal](int times) {

@@ -1,6 +1,6 @@
 // Control interface: fault injection, call journal, reset of every module.
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -9,6 +9,7 @@
 
 #include "control/emulator_hooks.h"
 #include "control/journal_format.h"
+#include "control/journal_ring.h"
 #include "control/zremu_control.h"
 #include "instrument/extension_state.h"
 
@@ -22,18 +23,10 @@ struct Fault {
   bool outOfMemory = false;  // throw std::bad_alloc instead of returning code
 };
 
-struct JournalEntry {
-  std::string operation;
-  std::string arguments;
-};
-
-// A program that runs for weeks must not grow the journal without end: the
-// oldest calls are dropped beyond this many.
-constexpr std::size_t kJournalCapacity = 10000;
-
 struct ControlState {
   std::map<std::string, Fault, std::less<>> faults;
-  std::deque<JournalEntry> journal;
+  // A program that runs for weeks must not grow the journal without end.
+  JournalRing journal;
 };
 
 ControlState& Control() {
@@ -67,9 +60,7 @@ bool TakeFault(const char* operation, int* code, std::string* text) {
 }
 
 void Journal(const char* operation, const std::string& arguments) {
-  auto& journal = Control().journal;
-  if (journal.size() >= kJournalCapacity) journal.pop_front();
-  journal.push_back({operation, arguments});
+  Control().journal.Add(operation != nullptr ? operation : "", arguments);
 }
 
 bool RegisterReset(void (*resetFunction)()) {
@@ -129,7 +120,7 @@ extern "C" {
 
 void ZREMU_Reset(void) {
   emu::Control().faults.clear();
-  emu::Control().journal.clear();
+  emu::Control().journal.Clear();
   for (auto* reset : emu::ResetFunctions()) reset();
 }
 
@@ -147,25 +138,26 @@ void ZREMU_InjectOutOfMemory(const char* operation) {
 
 void ZREMU_ClearFaults(void) { emu::Control().faults.clear(); }
 
-int ZREMU_JournalSize(void) { return static_cast<int>(emu::Control().journal.size()); }
+int ZREMU_JournalSize(void) { return static_cast<int>(emu::Control().journal.Size()); }
 
 const char* ZREMU_JournalOperation(int index) {
   const auto& journal = emu::Control().journal;
-  if (index < 0 || index >= static_cast<int>(journal.size())) return nullptr;
-  return journal[static_cast<std::size_t>(index)].operation.c_str();
+  if (index < 0 || static_cast<std::size_t>(index) >= journal.Size()) return nullptr;
+  return journal.Operation(static_cast<std::size_t>(index));
 }
 
 const char* ZREMU_JournalArguments(int index) {
   const auto& journal = emu::Control().journal;
-  if (index < 0 || index >= static_cast<int>(journal.size())) return nullptr;
-  return journal[static_cast<std::size_t>(index)].arguments.c_str();
+  if (index < 0 || static_cast<std::size_t>(index) >= journal.Size()) return nullptr;
+  return journal.Arguments(static_cast<std::size_t>(index));
 }
 
 int ZREMU_JournalCount(const char* operation) {
-  int count = 0;
   if (operation == nullptr) return 0;
-  for (const auto& entry : emu::Control().journal) {
-    if (entry.operation == operation) ++count;
+  const auto& journal = emu::Control().journal;
+  int count = 0;
+  for (std::size_t i = 0; i < journal.Size(); ++i) {
+    if (std::strcmp(journal.Operation(i), operation) == 0) ++count;
   }
   return count;
 }
@@ -173,13 +165,13 @@ int ZREMU_JournalCount(const char* operation) {
 const char* ZREMU_JournalLast(const char* operation) {
   if (operation == nullptr) return nullptr;
   const auto& journal = emu::Control().journal;
-  for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
-    if (it->operation == operation) return it->arguments.c_str();
+  for (std::size_t i = journal.Size(); i-- > 0;) {
+    if (std::strcmp(journal.Operation(i), operation) == 0) return journal.Arguments(i);
   }
   return nullptr;
 }
 
-void ZREMU_ClearJournal(void) { emu::Control().journal.clear(); }
+void ZREMU_ClearJournal(void) { emu::Control().journal.Clear(); }
 
 // No handle (null) when the connection is refused or memory runs out.
 zrapiHndl* ZREMU_CreateHandle(void) {

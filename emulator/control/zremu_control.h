@@ -38,7 +38,10 @@ ZRAPI_API void ZREMU_InjectOutOfMemory(const char* operation);
 ZRAPI_API void ZREMU_ClearFaults(void);
 
 /* Journal of calls into link/ operations, oldest first: the last 10000
- * calls (older ones are dropped, so a long run stays bounded). Arguments are
+ * calls, fewer when their texts pass 2 MiB (older ones are dropped, so a
+ * long run stays bounded; the storage is taken once, on the first call).
+ * Arguments beyond 16384 characters are cut. Texts returned stay valid
+ * until the next journalled call. Arguments are
  * "name=value" pairs separated by "; ", arrays as [a,b,c], numbers as %g,
  * texts as they are. */
 ZRAPI_API int ZREMU_JournalSize(void);

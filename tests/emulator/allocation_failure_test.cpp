@@ -16,19 +16,19 @@ namespace {
 
 using AllocationFailureTest = EmulatorHandleFixture;
 
-// The journal entry of ZREXT_GetLastErr allocates (the operation name is
-// longer than a short-string buffer): when that fails the call goes
-// unrecorded and still answers the last error text.
-TEST_F(AllocationFailureTest, LastErrorTextIsAnsweredWhenTheJournalCannotGrow) {
-  ASSERT_EQ(ZREXT_Init(hndl), 0);
-  ZREMU_InjectFault("ZREXT_MpsSeqCacheClear", 7, "cache locked", 0);
-  ASSERT_EQ(ZREXT_MpsSeqCacheClear(), 7);
-  ZREMU_ClearJournal();
+// The journal takes its storage at the first journalled call of the process
+// (each test case runs in a process of its own): when that fails the call
+// goes unrecorded and still answers the last error text, and the next call
+// is journalled.
+TEST(JournalAllocationFailureTest, LastErrorTextIsAnsweredWhenTheJournalCannotBeTaken) {
   FailNextAllocation();
   const char* text = ZREXT_GetLastErr();
   EXPECT_TRUE(AllocationFailureTaken());
-  EXPECT_STREQ(text, "cache locked");
-  EXPECT_EQ(ZREMU_JournalCount("ZREXT_GetLastErr"), 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(ZREMU_JournalSize(), 0);
+  ZREXT_GetLastErr();
+  EXPECT_EQ(ZREMU_JournalCount("ZREXT_GetLastErr"), 1);
 }
 
 // Creating a handle fails as "no handle", whether the handle itself or its
