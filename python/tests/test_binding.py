@@ -163,3 +163,38 @@ def test_mask_level_follows_the_standard_mask():
     levels = plots.mask_level(zr.MASK_11AG, np.array([0.0, -9.0, 10.0, 11.0, 20.0, -25.0, 30.0, 45.0]))
     assert levels.tolist() == pytest.approx([0, 0, -10, -20, -28, -34, -40, -40])
     assert math.isclose(plots.mask_level(zr.MASK_11B, np.array([15.0]))[0], -30)
+
+
+def test_specific_capture_gives_each_packet_as_samples(lib):
+    # 802.11a/g packets at -10 dBm: the long training symbols carry the 52
+    # subcarriers at the power the DATA symbols carry them, so the power on
+    # them is the packet's level.
+    capture(packets=3, capture_us=60, waveform=zr.DUT_OFDM, psdu_bytes=100)
+    for packet in range(3):
+        iq, info = zr.get_specific_capture(packet)
+        assert (info["sample_rate_hz"], info["freq_center_hz"], info["capture_type"]) == (80e6, 2412e6, 0)
+        assert abs(zr.analyze_power_lts_data(iq) + 10.0) < 0.3
+    with pytest.raises(zr.ZrError) as failure:
+        zr.get_specific_capture(3)
+    assert failure.value.code == 12
+
+
+@pytest.mark.parametrize(
+    "samples, level",
+    [
+        # A tone of power P (|s|^2 = P mW) gives P over any window: the long
+        # window (11.8 to 18.2 us) and the short one (11.8 to 15 us).
+        (np.full(1600, math.sqrt(10 ** (-13 / 10)) + 0j), -13.0),
+        (np.full(1250, 1j * math.sqrt(10 ** (7 / 10))), 7.0),
+        # Power only inside 11.8 to 15 us of a capture shorter than 18.2 us.
+        (np.concatenate([np.zeros(944), np.full(256, 0.1 + 0j), np.zeros(100)]), -20.0),
+    ],
+)
+def test_power_on_lts_of_given_samples(lib, samples, level):
+    assert abs(zr.analyze_power_lts_data(samples) - level) < 1e-9
+
+
+def test_power_on_lts_refuses_a_capture_shorter_than_15_us(lib):
+    with pytest.raises(zr.ZrError) as failure:
+        zr.analyze_power_lts_data(np.ones(1199, complex))
+    assert failure.value.code == 9 and "not enough" in failure.value.message

@@ -167,6 +167,65 @@ def save_capture(file_name: str, capture_index: int = -1) -> None:
     _check(ext.ZR6050EXT_SaveCapture(_b(file_name), capture_index), "save_capture")
 
 
+class _CaptureObject:
+    """An instrument capture object (zrapiCapture) made by the virtual
+    tester's control interface, destroyed at the end of the `with` block;
+    `borrowed` leaves arrays that belong to the capture record alone."""
+
+    def __init__(self):
+        self.pointer = emu.ZREMU_CaptureCreate()
+        if not self.pointer:
+            raise ZrError("capture", 1, "cannot make a capture object")
+        self.borrowed = False
+
+    def __enter__(self) -> "_CaptureObject":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        emu.ZREMU_CaptureDestroy(self.pointer, 1 if self.borrowed else 0)
+
+    def samples(self) -> Tuple[np.ndarray, Dict[str, float]]:
+        count, rate, side1, center, side2, kind = (ctypes.c_int(), ctypes.c_double(), ctypes.c_double(),
+                                                   ctypes.c_double(), ctypes.c_double(), ctypes.c_int())
+        emu.ZREMU_CaptureInfo(self.pointer, ctypes.byref(count), ctypes.byref(rate), ctypes.byref(side1),
+                              ctypes.byref(center), ctypes.byref(side2), ctypes.byref(kind))
+        re, im = np.zeros(count.value), np.zeros(count.value)
+        got = emu.ZREMU_CaptureCopySamples(self.pointer, re.ctypes.data_as(c_double_p), im.ctypes.data_as(c_double_p),
+                                           count.value)
+        info = {"sample_rate_hz": rate.value, "freq_center_hz": center.value, "freq_side1_hz": side1.value,
+                "freq_side2_hz": side2.value, "capture_type": kind.value}
+        return (re + 1j * im)[:max(got, 0)], info
+
+
+def get_specific_capture(capture_index: int) -> Tuple[np.ndarray, Dict[str, float]]:
+    """Packet `capture_index` of the last capture as complex samples (|s|^2
+    in mW) and a dict of its sample rate, centre frequencies (Hz) and
+    capture type (0 plain, 1 HT40 bands back to back). The samples are a
+    copy: they stay valid after the next capture."""
+    with _CaptureObject() as capture:
+        flag = ctypes.c_ubyte(0)
+        code = ext.ZR6050EXT_GetSpecificCapture(capture_index, capture.pointer, ctypes.byref(flag))
+        # Flag 0: the arrays are the capture record's, whatever the outcome.
+        capture.borrowed = flag.value == 0
+        _check(code, "get_specific_capture")
+        return capture.samples()
+
+
+def analyze_power_lts_data(samples: Sequence[complex], sample_rate_hz: float = 80e6) -> float:
+    """Power on the long training symbols of one packet given as complex
+    samples at 80 MS/s from 1 us before the packet (as a capture starts):
+    files POWER_LTS_RMS_DBM as another result set and returns it, dBm."""
+    data = np.ascontiguousarray(samples, dtype=complex)
+    re, im = np.ascontiguousarray(data.real), np.ascontiguousarray(data.imag)
+    with _CaptureObject() as capture:
+        if emu.ZREMU_CaptureAssign(capture.pointer, re.ctypes.data_as(c_double_p), im.ctypes.data_as(c_double_p),
+                                   len(re), sample_rate_hz, 0.0) != 0:
+            raise ZrError("analyze_power_lts_data", 1, "cannot fill the capture object")
+        _check(ext._ZR6050EXT_AnalyzePowerLts(capture.pointer), "analyze_power_lts_data")
+    sets = get_number_of_result_set("POWER_LTS_RMS_DBM")
+    return float(get_vector_measurement("POWER_LTS_RMS_DBM", sets - 1)[0])
+
+
 # ---- receiver PER and generator playback ----------------------------------
 
 def rx_per(waveform_index: int, freq_mhz: float, start_dbm: float, stop_dbm: float, step_db: float,

@@ -38,11 +38,21 @@ def dut_transmit(waveform: int = DUT_TONE, level_dbm: float = -10.0, freq_mhz: f
                  burst_us: float = 100.0, idle_us: float = 20.0, tone_offset_hz: float = 1e6,
                  burst_file: Optional[str] = None, samples: Optional[np.ndarray] = None, cfo_hz: float = 0.0,
                  snr_db: Optional[float] = None, spur_offset_hz: Optional[float] = None, spur_dbc: float = -30.0,
-                 seed: int = 1) -> None:
+                 seed: int = 1, ofdm_rate_mbps: int = 54, psdu_bytes: int = 100, **fields) -> None:
     """Puts the DUT on the air: a tone, noise, a capture file or the complex
-    `samples` (80 MS/s), repeated with `idle_us` between bursts."""
+    `samples` (80 MS/s), repeated with `idle_us` between bursts, or
+    802.11a/g packets (DUT_OFDM) at `ofdm_rate_mbps` of `psdu_bytes` octets.
+    Other settings of ZREMU_DutTransmitter go by their C names, e.g.
+    clockPpm=10, iqGainDb=0.5, addPaCompression=1, paBackoffDb=3."""
     config = DutTransmitter()
     emu.ZREMU_DutDefaults(ctypes.byref(config))
+    known = {name for name, _ in DutTransmitter._fields_}
+    for name, value in fields.items():
+        if name not in known:
+            raise TypeError(f"dut_transmit: no DUT setting '{name}' (see ZREMU_DutTransmitter)")
+        setattr(config, name, value)
+    config.ofdmRateMbps = ofdm_rate_mbps
+    config.psduLength = psdu_bytes
     config.waveform = waveform
     config.levelDbm = level_dbm
     config.carrierHz = freq_mhz * 1e6
