@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/mask_analysis.h"
+#include "store/follow_up_names.h"
 #include "store/measurement_retrieval.h"
 #include "analysis/result_unpacker.h"
 #include "store/measurement_store.h"
@@ -107,15 +108,6 @@ void AnalysePacket(zrapiHndl& hndl, zrapiCapture& packet, int type, int analysed
 
 // ---- spectral-flatness verdict ----
 
-const char* const kSubcarrierNames[4] = {"SUBCARRIER_LO_B_VSA1", "SUBCARRIER_LO_A_VSA1",
-                                         "SUBCARRIER_UP_A_VSA1", "SUBCARRIER_UP_B_VSA1"};
-const char* const kValueNames[4] = {"VALUE_DB_LO_B_VSA1", "VALUE_DB_LO_A_VSA1",
-                                    "VALUE_DB_UP_A_VSA1", "VALUE_DB_UP_B_VSA1"};
-const char* const kLoLeakageName = "LO_LEAKAGE_DBR_VSA1";
-const char* const kAverageCenterPowerName = "AVERAGE_CENTER_POWER";
-const char* const kAveragePowerName = "AVERAGE_POWER";
-const char* const kFlatnessPassName = "SPECTRAL_FLATNESS_PASS";
-
 bool AsksForFlatness(int type) {
   return type == ANALYSIS_11AG || type == ANALYSIS_11N || (type >= ANALYSIS_SPECTRAL_11AG &&
                                                            type <= ANALYSIS_SPECTRAL_11N_AUTO);
@@ -147,25 +139,24 @@ void SpectralFlatnessVerdict(int type) {
     RaiseText(17, SpectrumContext().flatnessText);
   }
 
-  for (const char* name : kSubcarrierNames) RemoveMeasurement(StoreMap::Int, name);
-  for (const char* name : kValueNames) RemoveMeasurement(StoreMap::Real, name);
-  for (const char* name : {kLoLeakageName, kAverageCenterPowerName, kAveragePowerName}) {
-    RemoveMeasurement(StoreMap::Real, name);
+  namespace fu = follow_up;
+  for (const auto& n : fu::kFlatnessSubcarriers) RemoveMeasurement(StoreMap::Int, n.name);
+  for (const auto& n : fu::kFlatnessValues) RemoveMeasurement(StoreMap::Real, n.name);
+  for (const auto& n : {fu::kLoLeakage, fu::kAverageCenterPower, fu::kAveragePower}) {
+    RemoveMeasurement(StoreMap::Real, n.name);
   }
-  RemoveMeasurement(StoreMap::Int, kFlatnessPassName);
+  RemoveMeasurement(StoreMap::Int, fu::kFlatnessPass.name);
 
-  for (int k = 0; k < 4; ++k) FileInt(kSubcarrierNames[k], carrierNo[k]);
-  for (int k = 0; k < 4; ++k) FileScalar(kValueNames[k], value[k]);
-  FileScalar(kLoLeakageName, loLeakageDbr);
-  FileScalar(kAverageCenterPowerName, averageCenterPower);
-  FileScalar(kAveragePowerName, averagePower);
-  FileInt(kFlatnessPassName, pass != 0 ? 1 : 0);
+  for (int k = 0; k < 4; ++k) FileInt(fu::kFlatnessSubcarriers[k].name, carrierNo[k]);
+  for (int k = 0; k < 4; ++k) FileScalar(fu::kFlatnessValues[k].name, value[k]);
+  FileScalar(fu::kLoLeakage.name, loLeakageDbr);
+  FileScalar(fu::kAverageCenterPower.name, averageCenterPower);
+  FileScalar(fu::kAveragePower.name, averagePower);
+  FileInt(fu::kFlatnessPass.name, pass != 0 ? 1 : 0);
 }
 
 // ---- mask verdict ----
 
-const char* const kMaskResultNames[4] = {"VIOLATION_PERCENT_VSA1", "OBW_MHZ_VSA1",
-                                         "OBW_FREQ_START_MHZ_VSA1", "OBW_FREQ_STOP_MHZ_VSA1"};
 
 struct MaskSettings {
   int maskType;
@@ -203,7 +194,7 @@ void AverageAndVerifyMask(const zrapiAnalysis* analysis, const zrapiCapture& pac
   const MaskSettings mask = MaskSettingsOf(analysis);
   const double centerFreqHz =
       packet.GetCaptureType() == 1 ? packet.freqCenterHz : hndl.receiverSettings.rfFreqHz;
-  for (const char* name : kMaskResultNames) RemoveMeasurement(StoreMap::Real, name);
+  for (const auto& n : follow_up::kMaskResults) RemoveMeasurement(StoreMap::Real, n.name);
 
   (void)centerFreqHz;  // the spectrum's axis is already relative to the carrier
   double violationPercent = 0.0;
@@ -214,7 +205,7 @@ void AverageAndVerifyMask(const zrapiAnalysis* analysis, const zrapiCapture& pac
   VerifyStoredSpectrum("x", "y", mask.maskType, mask.obwFraction, 0,
                        {&violationPercent, &obwMHz, &maskPass, &obwStartMHz, &obwStopMHz});
   const double values[4] = {violationPercent, obwMHz, obwStartMHz, obwStopMHz};
-  for (int k = 0; k < 4; ++k) FileScalar(kMaskResultNames[k], values[k]);
+  for (int k = 0; k < 4; ++k) FileScalar(follow_up::kMaskResults[k].name, values[k]);
 }
 
 // ---- data-rate consistency ----

@@ -1,5 +1,6 @@
 // Filing of the power on the long training symbols, one packet at a time,
 // for the analysis engine and for callers of the inner export.
+#include "store/follow_up_names.h"
 #include "store/measurement_store.h"
 #include "frame/call_frame.h"
 #include "spectrum/power_lts.h"
@@ -19,7 +20,7 @@ void AnalyzePowerLts(const zrapiCapture* data) {
           "Error: data length is not enough for getting power on LTS (long training symbols).\n");
   }
   if (data->realSamples == nullptr) Raise(9, "Error: data is null\n");
-  FileScalar("POWER_LTS_RMS_DBM", LtsPowerDbm(data->realSamples, data->imagSamples, *window));
+  FileScalar(follow_up::kPowerLts.name, LtsPowerDbm(data->realSamples, data->imagSamples, *window));
 }
 
 }  // namespace zr6050ext

@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 
+#include "store/follow_up_names.h"
 #include "store/measurement_retrieval.h"
 #include "store/measurement_store.h"
 #include "frame/call_frame.h"
@@ -15,30 +16,7 @@
 namespace zr6050ext {
 namespace {
 
-// Names of one reported segment: its frequency, margin and negated margin.
-struct SegmentNames {
-  const char* freq;
-  const char* margin;
-  const char* maskMargin;
-};
-
-// By position in a side's list, not by mask segment: the 802.11b mask's two
-// segments are filed as A and B.
-constexpr SegmentNames kLowerSegmentNames[] = {
-    {"FREQ_MHZ_LO_A_VSA1", "MARGIN_DB_LO_A_VSA1", "MASK_MARGIN_DB_LO_A_VSA1"},
-    {"FREQ_MHZ_LO_B_VSA1", "MARGIN_DB_LO_B_VSA1", "MASK_MARGIN_DB_LO_B_VSA1"},
-    {"FREQ_MHZ_LO_C_VSA1", "MARGIN_DB_LO_C_VSA1", "MASK_MARGIN_DB_LO_C_VSA1"},
-    {"FREQ_MHZ_LO_D_VSA1", "MARGIN_DB_LO_D_VSA1", "MASK_MARGIN_DB_LO_D_VSA1"},
-};
-constexpr SegmentNames kUpperSegmentNames[] = {
-    {"FREQ_MHZ_UP_A_VSA1", "MARGIN_DB_UP_A_VSA1", "MASK_MARGIN_DB_UP_A_VSA1"},
-    {"FREQ_MHZ_UP_B_VSA1", "MARGIN_DB_UP_B_VSA1", "MASK_MARGIN_DB_UP_B_VSA1"},
-    {"FREQ_MHZ_UP_C_VSA1", "MARGIN_DB_UP_C_VSA1", "MASK_MARGIN_DB_UP_C_VSA1"},
-    {"FREQ_MHZ_UP_D_VSA1", "MARGIN_DB_UP_D_VSA1", "MASK_MARGIN_DB_UP_D_VSA1"},
-};
-constexpr const char* kMaskPassName = "MASK_PASS";
-
-void FileSide(const SideSegments& side, const SegmentNames (&names)[4]) {
+void FileSide(const SideSegments& side, const follow_up::SegmentNames (&names)[4]) {
   for (int i = 0; i < side.count; ++i) {
     FileScalar(names[i].freq, side.entries[i].freqMHz);
     FileScalar(names[i].margin, side.entries[i].marginDb);
@@ -138,9 +116,9 @@ MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm,
   const auto linearMw = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(count));
   const MaskVerdict verdict =
       VerifySpectrumAgainstMask(freqHz, powerDbm, count, masks, obwFraction, linearMw.get());
-  FileSide(verdict.lower, kLowerSegmentNames);
-  FileSide(verdict.upper, kUpperSegmentNames);
-  FileInt(kMaskPassName, verdict.pass ? 1 : 0);
+  FileSide(verdict.lower, follow_up::kLowerSegments);
+  FileSide(verdict.upper, follow_up::kUpperSegments);
+  FileInt(follow_up::kMaskPass.name, verdict.pass ? 1 : 0);
   return verdict;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZRapiExt.h"
+#include "store/follow_up_names.h"
 #include "store/measurement_retrieval.h"
 #include "store/measurement_store.h"
 #include "waveform/single_segment_playback.h"
@@ -28,7 +29,6 @@ namespace {
 // The extension API reports at most this many power levels per sweep.
 constexpr int kMaxPerLevels = 256;
 
-constexpr const char* kPerNames[] = {"powerLeveldBm", "ackRespMaxUs", "ackRespMinUs", "perPercent"};
 
 bool WithinLevelRange(double levelDbm) { return levelDbm >= -95.0 && levelDbm <= 0.0; }
 
@@ -67,7 +67,7 @@ void ReadRxPerResults(double* levelDbm, double* ackRespMaxUs, double* ackRespMin
 
 void RunRxPerSweep(int waveformIndex, double freqMHz, double startDbm, double stopDbm, double stepDb,
                    int packetCount, int vsgPort, double vsaPowerLevel, double perSetting) {
-  for (const char* name : kPerNames) RemoveMeasurement(StoreMap::Real, name);
+  for (const auto& result : follow_up::kPerResults) RemoveMeasurement(StoreMap::Real, result.name);
   RequireInitialised();
   if (!WithinLevelRange(startDbm)) Raise(12, "Error: powerLevelStartdBm should be within the range [0, -95]\n");
   if (!WithinLevelRange(stopDbm)) Raise(12, "Error: powerLevelStopdBm should be within the range [0, -95]\n");
@@ -102,7 +102,7 @@ void RunRxPerSweep(int waveformIndex, double freqMHz, double startDbm, double st
   const int filed = std::clamp(measured, 0, capacity);
   for (std::size_t k = 0; k < 4; ++k) {
     const zrapiMeasurement borrowed(values[k].data(), nullptr, filed);
-    FileRealVector(kPerNames[k], borrowed, false);
+    FileRealVector(follow_up::kPerResults[k].name, borrowed, false);
   }
 }
 

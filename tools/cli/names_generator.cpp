@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/follow_up_names.h"
 #include "store/result_catalogue.h"
 
 namespace {
@@ -33,14 +34,23 @@ std::string UnitOf(const std::string& name) {
       {"off_time", "s"}, {"on_time_vect", "s"}, {"off_time_vect", "s"}, {"freqErrorHz", "Hz"},
       {"symClockErrorPpm", "ppm"}, {"IQImbal_amplDb", "dB"}, {"IQImbal_phaseDeg", "deg"},
       {"dcLeakageDbc", "dBc"}, {"rateInfo_dataRateMbps", "Mbit/s"}, {"rateInfo_bandwidthMhz", "MHz"},
-      {"bitRateInMHz", "Mbit/s"}, {"clockErr", "ppm"}, {"phaseErr", "deg"}, {"ampErrDb", "dB"}};
+      {"bitRateInMHz", "Mbit/s"}, {"clockErr", "ppm"}, {"phaseErr", "deg"}, {"ampErrDb", "dB"},
+      {"AVERAGE_CENTER_POWER", "dB"}, {"AVERAGE_POWER", "dB"}};
   const auto it = kUnits.find(name);
   if (it != kUnits.end()) return it->second;
   auto ends = [&](const char* suffix) {
     const std::string s(suffix);
     return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
   };
-  if (ends("_dBm") || ends("Dbm")) return "dBm";
+  auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+  if (starts("FREQ_MHZ_") || starts("OBW_")) return "MHz";
+  if (starts("MARGIN_DB_") || starts("MASK_MARGIN_DB_") || starts("VALUE_DB_")) return "dB";
+  if (starts("SUBCARRIER_")) return "subcarrier";
+  if (ends("_DBR_VSA1")) return "dBr";
+  if (ends("_DBM") || ends("dBm")) return "dBm";
+  if (ends("Us")) return "us";
+  if (ends("Percent") || starts("VIOLATION_PERCENT")) return "%";
+  if (ends("Dbm")) return "dBm";
   if (ends("Db")) return "dB";
   if (ends("Hz")) return "Hz";
   return "";
@@ -102,40 +112,34 @@ int main(int argc, char** argv) {
   AddTable(names, "ramp", cat::ramp::kTable);
   AddTable(names, "bluetooth", cat::bluetooth::kTable);
 
-  // Names the library's own follow-ups file beside the analyses' results:
-  // the mask verdict, the spectral-flatness verdict, the power on the long
-  // training symbols and the receiver PER sweep. They are not members of a
-  // result class, so no catalogue table holds them.
-  static const char* const kSides[] = {"LO", "UP"};
-  static const char* const kSegments[] = {"A", "B", "C", "D"};
-  names.push_back({"mask", "MASK_PASS", "integer", ""});
-  names.push_back({"mask", "VIOLATION_PERCENT_VSA1", "double", "%"});
-  for (const char* obw : {"OBW_MHZ_VSA1", "OBW_FREQ_START_MHZ_VSA1", "OBW_FREQ_STOP_MHZ_VSA1"}) {
-    names.push_back({"mask", obw, "double", "MHz"});
-  }
-  for (const char* side : kSides) {
-    for (const char* seg : kSegments) {
-      const std::string tail = std::string(side) + "_" + seg + "_VSA1";
-      names.push_back({"mask", "FREQ_MHZ_" + tail, "double", "MHz"});
-      names.push_back({"mask", "MARGIN_DB_" + tail, "double", "dB"});
-      names.push_back({"mask", "MASK_MARGIN_DB_" + tail, "double", "dB"});
+  // Names the library's own follow-ups file beside the analyses' results,
+  // from the library's tables of them: the mask verdict, the
+  // spectral-flatness verdict (after 802.11a/g and 802.11n analyses), the
+  // power on the long training symbols and the receiver PER sweep.
+  namespace fu = zr6050ext::follow_up;
+  auto add = [&](const std::string& analysis, const fu::FiledName& n) {
+    names.push_back({analysis, n.name, KindOf(n.kind), UnitOf(n.name)});
+  };
+  add("mask", fu::kMaskPass);
+  for (const auto& n : fu::kMaskResults) add("mask", n);
+  for (const auto* side : {fu::kLowerSegments, fu::kUpperSegments}) {
+    for (int k = 0; k < 4; ++k) {
+      for (const char* name : {side[k].freq, side[k].margin, side[k].maskMargin}) {
+        add("mask", {name, FilingKind::kScalar});
+      }
     }
   }
   for (const char* analysis : {"11ag", "11n"}) {
-    for (const char* pos : {"LO_B", "LO_A", "UP_A", "UP_B"}) {
-      names.push_back({analysis, std::string("SUBCARRIER_") + pos + "_VSA1", "integer", "subcarrier"});
-      names.push_back({analysis, std::string("VALUE_DB_") + pos + "_VSA1", "double", "dB"});
+    for (int k = 0; k < 4; ++k) {
+      add(analysis, fu::kFlatnessSubcarriers[k]);
+      add(analysis, fu::kFlatnessValues[k]);
     }
-    names.push_back({analysis, "LO_LEAKAGE_DBR_VSA1", "double", "dBr"});
-    names.push_back({analysis, "AVERAGE_CENTER_POWER", "double", "dB"});
-    names.push_back({analysis, "AVERAGE_POWER", "double", "dB"});
-    names.push_back({analysis, "SPECTRAL_FLATNESS_PASS", "integer", ""});
+    for (const auto& n : {fu::kLoLeakage, fu::kAverageCenterPower, fu::kAveragePower, fu::kFlatnessPass}) {
+      add(analysis, n);
+    }
   }
-  names.push_back({"power", "POWER_LTS_RMS_DBM", "double", "dBm"});
-  names.push_back({"per", "powerLeveldBm", "vector", "dBm"});
-  names.push_back({"per", "ackRespMaxUs", "vector", "us"});
-  names.push_back({"per", "ackRespMinUs", "vector", "us"});
-  names.push_back({"per", "perPercent", "vector", "%"});
+  add("power", fu::kPowerLts);
+  for (const auto& n : fu::kPerResults) add("per", n);
 
   std::FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) return 1;
