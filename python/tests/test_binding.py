@@ -141,7 +141,7 @@ def test_waveform_generator_writes_the_file_and_its_markers(lib):
     assert failure.value.code != 0 and failure.value.message
 
 
-@pytest.mark.parametrize("draw", ["spectrum", "per", "evm", "flatness"])
+@pytest.mark.parametrize("draw", ["spectrum", "per", "evm", "flatness", "constellation"])
 def test_pictures_render(tmp_path, draw):
     from zr6050ext import plots
 
@@ -152,9 +152,21 @@ def test_pictures_render(tmp_path, draw):
         fig = plots.plot_per([-70, -80, -90], [0, 10, 100], file=str(tmp_path / "p.png"))
     elif draw == "evm":
         fig = plots.plot_evm_symbols([-30, -31, -29], limit_db=-25, file=str(tmp_path / "p.png"))
-    else:
+    elif draw == "flatness":
         fig = plots.plot_flatness(np.ones(64), file=str(tmp_path / "p.png"))
+    else:
+        fig = plots.plot_constellation(plots.ideal_constellation(54) * 1.01, 54, file=str(tmp_path / "p.png"))
     assert (tmp_path / "p.png").read_bytes().startswith(b"\x89PNG") and fig.axes
+
+
+@pytest.mark.parametrize("rate, points, corner", [(6, 2, 1.0), (12, 4, 1 / math.sqrt(2)), (24, 16, 3 / math.sqrt(10)),
+                                                 (54, 64, 7 / math.sqrt(42))])
+def test_ideal_constellation_has_unit_average_power(rate, points, corner):
+    from zr6050ext import plots
+
+    ideal = plots.ideal_constellation(rate)
+    assert len(ideal) == points and math.isclose(np.mean(np.abs(ideal) ** 2), 1.0)
+    assert math.isclose(ideal.real.max(), corner)
 
 
 def test_mask_level_follows_the_standard_mask():

@@ -1,5 +1,5 @@
 """matplotlib pictures of results: the spectrum against its mask, the PER
-curve, EVM per symbol and the spectral flatness."""
+curve, the constellation, EVM per symbol and the spectral flatness."""
 from __future__ import annotations
 
 from typing import Optional, Sequence
@@ -100,3 +100,30 @@ def plot_flatness(channel_estimate: Sequence[complex], ax=None, file: Optional[s
     ax.plot([-26, -16.5, -16.5, 16.5, 16.5, 26], [-4, -4, -2, -2, -4, -4], color="tab:red")
     ax.set_ylim(-6, 4)
     return _finish(fig, ax, "Spectral flatness", "Subcarrier", "Deviation (dB)", file)
+
+
+def ideal_constellation(rate_mbps: float) -> np.ndarray:
+    """The constellation points of an 802.11a/g rate: levels +-1, +-3, ...
+    on each axis scaled to unit average power by K_MOD (IEEE 802.11,
+    17.3.5.8): BPSK at 6 and 9, QPSK at 12 and 18, 16-QAM at 24 and 36,
+    64-QAM at 48 and 54 Mbit/s."""
+    if rate_mbps <= 9:
+        return np.array([-1.0 + 0j, 1.0 + 0j])
+    levels = 2 if rate_mbps <= 18 else 4 if rate_mbps <= 36 else 8
+    axis = (2 * np.arange(levels) - levels + 1) / np.sqrt(2 * (levels ** 2 - 1) / 3)
+    return (axis[:, None] + 1j * axis[None, :]).ravel()
+
+
+def plot_constellation(points: Sequence[complex], rate_mbps: float, ax=None, file: Optional[str] = None):
+    """Demodulated points (the 802.11a/g result's demodSymbols) over the
+    rate's ideal points."""
+    p = np.asarray(points, dtype=complex)
+    ideal = ideal_constellation(rate_mbps)
+    fig, ax = _figure(ax)
+    ax.plot(p.real, p.imag, ".", markersize=3, label="received")
+    ax.plot(ideal.real, ideal.imag, "x", color="tab:red", markersize=8, label="ideal points")
+    reach = max(1.2, float(np.max(np.abs(np.concatenate([p.real, p.imag])))) * 1.05) if p.size else 1.2
+    ax.set_xlim(-reach, reach)
+    ax.set_ylim(-reach, reach)
+    ax.set_aspect("equal")
+    return _finish(fig, ax, "Constellation", "In phase", "Quadrature", file)
