@@ -331,6 +331,10 @@ class ZRAPI_API zrapiResultOFDM : public zrapiResult {
   // demodSymbols: the equalised points of the 48 data subcarriers (from
   //   subcarrier -26 up) of the first 64 DATA symbols, symbol after symbol,
   //   complex, on the constellation's scale (its average power is 1).
+  // errTxt: null, or a caution about the figures that still came out, such
+  //   as "Overrange: ..." when the capture clipped at the analyser's full
+  //   scale.
+  const char* errTxt = nullptr;
   zrapiMeasurement evmAll, evmData, evmPilot, psdu, startPointers, stopPointers, hhEst, plcp,
       codingRate, freqErr, clockErr, ampErr, ampErrDb, phaseErr, rmsPhaseNoise, rmsPowerNoGap,
       rmsPower, pkPower, rmsMaxAvgPower, freq_vector, freq_vector_time, evmSymbols, demodSymbols;

@@ -224,7 +224,11 @@ int RunAnalysis(zrapiHndl& hndl, const zrapiCapture& capture) {
   }
   if (const auto* ofdm = dynamic_cast<const zrapiAnalysisOFDM*>(analysis)) {
     try {
-      ReplaceResult(hndl, dsp::ofdm::AnalyzeOfdmCapture(capture, *ofdm).release());
+      auto result = dsp::ofdm::AnalyzeOfdmCapture(capture, *ofdm);
+      // A clipped packet still demodulates (clipping is one more distortion
+      // in the EVM); the result says why its figures may be off.
+      if (CaptureClipped(capture)) result->errTxt = result->Text(kOverrangeText);
+      ReplaceResult(hndl, result.release());
     } catch (const dsp::ofdm::AnalysisFailure& failure) {
       return Fail(hndl, failure.Code(), std::string("Analyze: 802.11a/g: ") + failure.what());
     }

@@ -229,6 +229,53 @@ TEST_F(OfdmLibrary, PaCompressionRaisesEvmAndLowersMaskMargin) {
   EXPECT_GT(pa.marginDb, clean.marginDb + 5.0);
 }
 
+// An analyser driven above its reference level clips the packet's peaks:
+// the analysis still measures and decodes it, and its result says why the
+// figures are off, as a real analyser's overload indicator does.
+TEST_F(OfdmLibrary, ClippedCaptureStillMeasuresAndSaysOverrange) {
+  const struct {
+    double headroomDb;  // reference level above the peak-to-average table's
+    bool clipped;
+  } cases[] = {{kHeadroomDb, false}, {-6.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "headroom " << c.headroomDb << " dB");
+    Transmit(1305);
+    ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(kRate54Index, kFreqMHz, kLevelDbm + c.headroomDb, 45, 0, 2, kPort,
+                                             kTriggerDb),
+              0)
+        << LastErr();
+    ASSERT_EQ(ZR6050EXT_FinishMultiCapture(), 0) << LastErr();
+    ASSERT_EQ(Analyze(), 0) << LastErr();
+    EXPECT_EQ(ResultSets("evmAll"), 2);
+
+    // The same packet through the instrument API, as the library hands it over.
+    zrapiCapture packet;
+    ZR6050EXT_FLAG isHt40 = 0;
+    ASSERT_EQ(ZR6050EXT_GetSpecificCapture(1, &packet, &isHt40), 0) << LastErr();
+    zrapiAnalysisOFDM analysis;
+    hndl->currentAnalysis = &analysis;
+    ASSERT_EQ(hndl->Analyze(&packet), 0) << hndl->errorText;
+    hndl->currentAnalysis = nullptr;
+    packet.realSamples = nullptr;  // borrowed from the record
+    packet.imagSamples = nullptr;
+    const auto* result = dynamic_cast<const zrapiResultOFDM*>(hndl->currentResult);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->psduCrcFail, 0);
+    ASSERT_EQ(result->evmAll.length, 1);
+    std::printf("headroom %.0f dB: evmAll %.2f dB\n", c.headroomDb, result->evmAll.real[0]);
+    // I and Q clip at 2.2 sigma 6 dB below the table's level: a distortion
+    // about 23 dB below the signal (Bussgang), against the -50 dB of a clean
+    // capture.
+    EXPECT_EQ(result->evmAll.real[0] > -40.0, c.clipped);
+    if (c.clipped) {
+      ASSERT_NE(result->errTxt, nullptr);
+      EXPECT_EQ(std::string(result->errTxt).rfind("Overrange: ", 0), 0u) << result->errTxt;
+    } else {
+      EXPECT_EQ(result->errTxt, nullptr) << result->errTxt;
+    }
+  }
+}
+
 // One multi-analysis capture with EVM, mask and power entries: each analysis
 // takes its entry's packets and files its results beside the others'; the
 // power on the long training symbols is the DUT's level (the long training
