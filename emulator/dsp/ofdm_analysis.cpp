@@ -15,6 +15,7 @@
 #include "dsp/ofdm_signal_field.h"
 #include "dsp/ofdm_sync.h"
 #include "dsp/ofdm_track.h"
+#include "dsp/quarter_decimator.h"
 #include "dsp/resampler.h"
 
 namespace emu::dsp::ofdm {
@@ -74,11 +75,17 @@ void Transform(const std::vector<Complex>& x, std::size_t pos, Complex* out) {
   plan.Forward(out);
 }
 
-// The capture stretch [begin, end) at 20 MS/s; 20 MS/s input is copied.
+// The capture stretch [begin, end) at 20 MS/s; 20 MS/s input is copied, the
+// tester's 80 MS/s goes through the dedicated decimate-by-four filter.
 std::vector<Complex> ToCoreRate(std::span<const Complex> capture, std::size_t begin, std::size_t end,
                                 double sampleRate) {
   const auto part = capture.subspan(begin, end - begin);
   if (sampleRate == kCoreRate) return {part.begin(), part.end()};
+  if (sampleRate == 4.0 * kCoreRate) {
+    std::vector<Complex> out;
+    DecimateByFour(part, out);
+    return out;
+  }
   return Resample(part, sampleRate, kCoreRate);
 }
 

@@ -1,0 +1,57 @@
+// The analyser's 80 -> 20 MS/s decimator against its stated response: a tone
+// in the passband comes out at its amplitude and frequency (the phase of
+// sample 4m of the input: no delay), a tone that would fold onto the
+// passband comes out at least 80 dB down.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "dsp/quarter_decimator.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+
+TEST(QuarterDecimator, PassesTheChannelAndRejectsWhatWouldFoldOntoIt) {
+  const struct {
+    double toneHz;
+    bool passes;
+  } cases[] = {
+      {0.0, true},      {1.3e6, true},    {-5.1e6, true},    {8.125e6, true},   {-8.3e6, true},
+      {11.7e6, false},  {-11.7e6, false}, {15.0e6, false},   {-19.9e6, false},  {28.3e6, false},
+      {-31.7e6, false}, {36.0e6, false},  {-39.99e6, false},
+  };
+  constexpr std::size_t kInput = 16000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tone " << c.toneHz / 1e6 << " MHz");
+    std::vector<Complex> input(kInput);
+    const double step = 2.0 * std::numbers::pi * c.toneHz / 80e6;
+    for (std::size_t n = 0; n < kInput; ++n) input[n] = std::polar(1.0, step * static_cast<double>(n));
+    std::vector<Complex> output;
+    emu::dsp::DecimateByFour(input, output);
+    ASSERT_EQ(output.size(), kInput / 4);
+    // Away from the ends, where the filter runs into the zeros outside.
+    double worstDb = -400.0, worstPhase = 0.0;
+    for (std::size_t m = 100; m + 100 < output.size(); ++m) {
+      const Complex expected = std::polar(1.0, step * 4.0 * static_cast<double>(m));
+      const double gainDb = 20.0 * std::log10(std::abs(output[m]));
+      if (c.passes) {
+        worstDb = std::max(worstDb, std::abs(gainDb));
+        worstPhase = std::max(worstPhase, std::abs(std::arg(output[m] / expected)));
+      } else {
+        worstDb = std::max(worstDb, gainDb);
+      }
+    }
+    if (c.passes) {
+      EXPECT_LT(worstDb, 0.002);
+      EXPECT_LT(worstPhase, 1e-6);
+    } else {
+      EXPECT_LT(worstDb, -emu::dsp::kQuarterDecimatorStopbandDb);
+    }
+  }
+}
+
+}  // namespace
