@@ -33,8 +33,8 @@
 namespace emu::dsp {
 
 // Filter properties guaranteed for every pair of rates.
-constexpr double kResamplerPassbandEdge = 0.46;   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate
-constexpr double kResamplerStopbandEdge = 0.54;   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate   // of the lower rate
+constexpr double kResamplerPassbandEdge = 0.46;  // of the lower rate
+constexpr double kResamplerStopbandEdge = 0.54;  // of the lower rate
 constexpr double kResamplerPassbandRippleDb = 0.001;
 constexpr double kResamplerStopbandDb = 80.0;
 
