@@ -17,6 +17,7 @@
 #include "dut/random_source.h"
 #include "files/capture_file.h"
 #include "phy/ofdm_params.h"
+#include "zrcommon/bounded_format.h"
 
 namespace emu {
 namespace {
@@ -51,12 +52,10 @@ struct Refusal {
 
 [[noreturn]] void Refuse(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Refuse(int code, const char* format, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  State().lastError = zrcommon::FormatTextV(zrcommon::kTextLimit, format, args);
   va_end(args);
-  State().lastError = buffer;
   throw Refusal{code};
 }
 

@@ -1,4 +1,5 @@
 #include "files/marker_file.h"
+#include "zrcommon/bounded_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -99,7 +100,7 @@ class Parser {
     char reason[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format, args);
+    zrcommon::FormatIntoV(reason, sizeof reason, format, args);
     va_end(args);
     error_ = source_ + ":" + std::to_string(lineNumber_) + ": " + reason;
     return false;

@@ -13,6 +13,7 @@
 #include "control/emulator_hooks.h"
 #include "dut/random_source.h"
 #include "instrument/overrange.h"
+#include "zrcommon/bounded_format.h"
 
 namespace emu {
 namespace {
@@ -280,12 +281,10 @@ bool PrepareStorage(zrapiCapture& record, long long total) {
 
 int Fail(std::string& error, int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int Fail(std::string& error, int code, const char* format, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  error = zrcommon::FormatTextV(zrcommon::kTextLimit, format, args);
   va_end(args);
-  error = buffer;
   return code;
 }
 

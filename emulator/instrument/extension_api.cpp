@@ -9,6 +9,7 @@
 #include "control/journal_format.h"
 #include "instrument/extension_state.h"
 #include "ZRapiExt.h"
+#include "zrcommon/bounded_format.h"
 
 namespace emu {
 
@@ -40,12 +41,10 @@ int ExtEnter(const char* operation, const std::string& arguments, bool needsInit
 }
 
 int ExtFail(int code, const char* format, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  Ext().lastErr = zrcommon::FormatTextV(zrcommon::kTextLimit, format, args);
   va_end(args);
-  Ext().lastErr = buffer;
   return code;
 }
 

@@ -9,6 +9,7 @@
 #include "files/capture_file.h"
 #include "instrument/analysis_dispatch.h"
 #include "instrument/instrument_state.h"
+#include "zrcommon/bounded_format.h"
 
 namespace emu {
 
@@ -27,7 +28,7 @@ int HandleEnter(zrapiHndl& hndl, const char* operation, const std::string& argum
 int HandleFail(zrapiHndl& hndl, int code, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(hndl.errorText, sizeof hndl.errorText, format, args);
+  zrcommon::FormatIntoV(hndl.errorText, sizeof hndl.errorText, format, args);
   va_end(args);
   return code;
 }

@@ -34,8 +34,6 @@ namespace zr6050ext {
 namespace {
 
 
-bool IsOfdmRate(int dataRate) { return dataRate >= 4 && dataRate <= 43; }
-
 // The data-rate index of the capture being analysed.
 int CurrentDataRate() {
   return g_captureCnt > 0 ? CaptureContext().multiCaptureDataRate
@@ -92,7 +90,7 @@ void AnalysePacket(zrapiHndl& hndl, zrapiCapture& packet, int type, int analysed
   // A failed power analysis ends the run as itself: the power on the long
   // training symbols is not measured on a packet the instrument refused.
   if (result == 0 && (type == ANALYSIS_POWER || type == ANALYSIS_POWER_LTS) &&
-      IsOfdmRate(CurrentDataRate())) {
+      IsOfdmFamily(FamilyOfRate(CurrentDataRate()))) {
     result = PowerLtsOf(packet);
     ltsFailed = result != 0;
   }

@@ -1,7 +1,6 @@
 #include "capture/capture_setup.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -14,24 +13,24 @@
 namespace zr6050ext {
 namespace {
 
-// By data-rate index: 0..3 802.11b (DSSS/CCK, nearly constant envelope),
-// 4..43 OFDM 802.11a/g and 802.11n, 44..46 Bluetooth basic rate (GFSK,
-// constant envelope), 47..52 Bluetooth enhanced data rate (PSK).
-constexpr std::array<double, kDataRateCount> kPeakToAverageDb = [] {
-  std::array<double, kDataRateCount> table{};
-  for (int i = 0; i < kDataRateCount; ++i) {
-    if (i <= 3) {
-      table[i] = 2.0;
-    } else if (i <= 43) {
-      table[i] = 10.0;
-    } else if (i <= 46) {
-      table[i] = 0.0;
-    } else {
-      table[i] = 3.0;
-    }
+// Peak-to-average ratio by family: 802.11b (DSSS/CCK) has a nearly constant
+// envelope, OFDM a high crest factor, Bluetooth GFSK a constant envelope and
+// the enhanced-rate PSK a moderate one.
+double FamilyPeakToAverageDb(RateFamily family) {
+  switch (family) {
+    case RateFamily::kDsssCck:
+      return 2.0;
+    case RateFamily::kOfdm11ag:
+    case RateFamily::kOfdm11n:
+      return 10.0;
+    case RateFamily::kBluetoothBasic:
+      return 0.0;
+    case RateFamily::kBluetoothEdr:
+    case RateFamily::kNone:
+      break;
   }
-  return table;
-}();
+  return 3.0;
+}
 
 // The sequence build takes whole MHz; a value that does not fit an int
 // cannot be a carrier of the tester.
@@ -39,9 +38,24 @@ constexpr double kMaxFrequencyMHz = 1.0e6;
 
 }  // namespace
 
-bool IsValidDataRate(int dataRate) { return dataRate >= 0 && dataRate < kDataRateCount; }
+RateFamily FamilyOfRate(int dataRate) {
+  if (dataRate < 0 || dataRate >= kDataRateCount) return RateFamily::kNone;
+  if (dataRate <= 3) return RateFamily::kDsssCck;
+  if (dataRate <= 11) return RateFamily::kOfdm11ag;
+  if (dataRate <= 43) return RateFamily::kOfdm11n;
+  if (dataRate <= 46) return RateFamily::kBluetoothBasic;
+  return RateFamily::kBluetoothEdr;
+}
 
-double PeakToAverageDb(int dataRate) { return kPeakToAverageDb[static_cast<std::size_t>(dataRate)]; }
+bool IsOfdmFamily(RateFamily family) { return family == RateFamily::kOfdm11ag || family == RateFamily::kOfdm11n; }
+
+bool IsBluetoothFamily(RateFamily family) {
+  return family == RateFamily::kBluetoothBasic || family == RateFamily::kBluetoothEdr;
+}
+
+bool IsValidDataRate(int dataRate) { return FamilyOfRate(dataRate) != RateFamily::kNone; }
+
+double PeakToAverageDb(int dataRate) { return FamilyPeakToAverageDb(FamilyOfRate(dataRate)); }
 
 void RequireValidDataRate(int dataRate) {
   if (!IsValidDataRate(dataRate)) {

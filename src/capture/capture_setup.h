@@ -27,6 +27,19 @@ inline constexpr int kCaptureMarginUs = 3;
 // back to back in the record, each this much shorter than its nominal length.
 inline constexpr int kDroppedSamplesPerPacket = 2;
 
+// The signal families of the data-rate index (0..52).
+enum class RateFamily {
+  kNone,            // outside 0..52
+  kDsssCck,         // 0..3: 802.11b, 1 to 11 Mbit/s
+  kOfdm11ag,        // 4..11: 802.11a/g, 6 to 54 Mbit/s
+  kOfdm11n,         // 12..43: 802.11n MCS 0..31
+  kBluetoothBasic,  // 44..46: Bluetooth basic rate (GFSK)
+  kBluetoothEdr     // 47..52: Bluetooth enhanced data rate (PSK)
+};
+RateFamily FamilyOfRate(int dataRate);
+bool IsOfdmFamily(RateFamily family);
+bool IsBluetoothFamily(RateFamily family);
+
 bool IsValidDataRate(int dataRate);
 // Ratio of a packet's peak to its rms power, dB, for a data-rate index
 // 0..52: the analyser's reference level is the rms level plus this ratio.

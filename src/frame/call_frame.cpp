@@ -5,6 +5,7 @@
 #include <new>
 
 #include "frame/frame_state.h"
+#include "zrcommon/bounded_format.h"
 
 namespace zr6050ext {
 
@@ -16,7 +17,7 @@ void ClearError() {
 
 void SetMessageV(const char* format, va_list args) {
   FrameState& f = FrameContext();
-  std::vsnprintf(f.lastErrorMessage, sizeof f.lastErrorMessage, format, args);
+  zrcommon::FormatIntoV(f.lastErrorMessage, sizeof f.lastErrorMessage, format, args);
 }
 
 void SetMessage(const char* format, ...) {
@@ -32,7 +33,7 @@ void AppendMessage(const char* format, ...) {
   if (used + 1 >= sizeof f.lastErrorMessage) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(f.lastErrorMessage + used, sizeof f.lastErrorMessage - used, format, args);
+  zrcommon::FormatIntoV(f.lastErrorMessage + used, sizeof f.lastErrorMessage - used, format, args);
   va_end(args);
 }
 

@@ -23,8 +23,6 @@ int Report(int code, const char* message) {
   return code;
 }
 
-bool InRange(int value, int low, int high) { return value >= low && value <= high; }
-
 const char* const kRate11agMessage =
     "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched "
     "with the analysis type 11AG\n";
@@ -97,19 +95,19 @@ int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureL
   if (state.table.empty()) {
     return Report(12, "Error: GetAnalysisCountAndLength() => multi step table size is empty\n");
   }
-  const int rate = state.settings.dataRate;
+  const RateFamily family = FamilyOfRate(state.settings.dataRate);
   const MultiAnalysisEntry* entry = nullptr;
   switch (analysisType) {
     case ANALYSIS_11AG:
-      if (!InRange(rate, 4, 11)) return Report(12, kRate11agMessage);
+      if (family != RateFamily::kOfdm11ag) return Report(12, kRate11agMessage);
       entry = FirstEntryOfType(EVM);
       break;
     case ANALYSIS_11N:
-      if (!InRange(rate, 12, 43)) return Report(12, kRate11nMessage);
+      if (family != RateFamily::kOfdm11n) return Report(12, kRate11nMessage);
       entry = FirstEntryOfType(EVM);
       break;
     case ANALYSIS_11B:
-      if (!InRange(rate, 0, 3)) return Report(12, kRate11bMessage);
+      if (family != RateFamily::kDsssCck) return Report(12, kRate11bMessage);
       entry = FirstEntryOfType(EVM);
       break;
     case ANALYSIS_FFT:
@@ -121,7 +119,7 @@ int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureL
       break;
     case ANALYSIS_POWER_LTS:
       // Reported, but the entry is still looked up.
-      if (InRange(rate, 0, 3) || InRange(rate, 44, 52)) {
+      if (family == RateFamily::kDsssCck || IsBluetoothFamily(family)) {
         Report(12,
                "Error: GetAnalysisCountAndLength() => data rate specified during capture is not "
                "supported in power LTS\n");
@@ -132,13 +130,13 @@ int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureL
       entry = FirstEntryOfType(POWER_RAMP);
       break;
     case ANALYSIS_SPECTRAL_11AG:
-      if (!InRange(rate, 4, 11)) return Report(12, kRate11agMessage);
+      if (family != RateFamily::kOfdm11ag) return Report(12, kRate11agMessage);
       entry = FirstEntryOfType(SPECTRUM);
       break;
     case ANALYSIS_SPECTRAL_11N_20M:
     case ANALYSIS_SPECTRAL_11N_40M:
     case ANALYSIS_SPECTRAL_11N_AUTO:
-      if (!InRange(rate, 12, 43)) return Report(12, kRate11nMessage);
+      if (family != RateFamily::kOfdm11n) return Report(12, kRate11nMessage);
       entry = FirstEntryOfType(SPECTRUM);
       break;
     default:

@@ -14,26 +14,20 @@ namespace {
 // Capture memory of the tester in µs: 2^25 samples at 80 samples per µs.
 constexpr int kCaptureMemoryUs = (1 << 25) / kSamplesPerUs;
 
-bool InRange(unsigned value, unsigned low, unsigned high) { return value >= low && value <= high; }
-
 // Some analyses cannot work on some signals; refused when the entry is added.
 void CheckTypeAgainstDataRate(int analysisType, int dataRate) {
-  const unsigned rate = static_cast<unsigned>(dataRate);
-  if (analysisType == SPECTRUM && rate <= 3) {
+  const RateFamily family = FamilyOfRate(dataRate);
+  if (analysisType == SPECTRUM && family == RateFamily::kDsssCck) {
     Raise(12, "Error: Spectrum analysis is not allowed for 11B signal (no spectral flatness checking)\n");
   }
   if (analysisType == POWER_RAMP) {
-    if (InRange(rate, 4, 11)) Raise(12, "Error: Power ramp analysis is not allowed for OFDM signal\n");
-    if (InRange(rate, 12, 43)) Raise(12, "Error: Power ramp analysis is not allowed for 11N signal\n");
-    if (InRange(rate, 44, 52)) {
-      Raise(12, "Error: Power ramp analysis is not allowed for Bluetooth signal\n");
-    }
+    if (family == RateFamily::kOfdm11ag) Raise(12, "Error: Power ramp analysis is not allowed for OFDM signal\n");
+    if (family == RateFamily::kOfdm11n) Raise(12, "Error: Power ramp analysis is not allowed for 11N signal\n");
+    if (IsBluetoothFamily(family)) Raise(12, "Error: Power ramp analysis is not allowed for Bluetooth signal\n");
   }
   if (analysisType == POWER_LTS) {
-    if (rate <= 3) Raise(12, "Error: Power LTS analysis is not allowed for 11B signal\n");
-    if (InRange(rate, 44, 52)) {
-      Raise(12, "Error: Power LTS analysis is not allowed for Bluetooth signal\n");
-    }
+    if (family == RateFamily::kDsssCck) Raise(12, "Error: Power LTS analysis is not allowed for 11B signal\n");
+    if (IsBluetoothFamily(family)) Raise(12, "Error: Power LTS analysis is not allowed for Bluetooth signal\n");
   }
 }
 

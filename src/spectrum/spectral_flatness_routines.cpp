@@ -14,6 +14,7 @@
 #include "spectrum/required_pointers.h"
 #include "spectrum/spectral_flatness.h"
 #include "zr6050ext/zr6050ext.h"
+#include "zrcommon/bounded_format.h"
 
 namespace zr6050ext {
 namespace {
@@ -39,7 +40,7 @@ constexpr int kEvaluationFailure = 99;
   char* text = SpectrumContext().flatnessText;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, kMessageSize, format, args);
+  zrcommon::FormatIntoV(text, kMessageSize, format, args);
   va_end(args);
   RaiseText(code, text);
 }

@@ -38,7 +38,7 @@ int CountOf(std::size_t size) { return static_cast<int>(std::min<std::size_t>(si
   Raise(11, "Error: No result for the selected parameter '%s'\n", name);
 }
 
-bool InRange(int indexResult, int count) { return indexResult >= 0 && indexResult < count; }
+bool IndexInRange(int indexResult, int count) { return indexResult >= 0 && indexResult < count; }
 
 // Adds the linear value of every element of values to sums, element by
 // element. The kind is fixed per loop so that the loop body is a single
@@ -103,11 +103,11 @@ int MeasurementElementCount(const char* name, int indexResult) {
   int elements = 0;
   if (const auto* real = FindSeries(store.realValues, name)) {
     sets = CountOf(real->size());
-    if (!InRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
+    if (!IndexInRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
     elements = CountOf((*real)[static_cast<std::size_t>(indexResult)].size());
   } else if (const auto* ints = FindSeries(store.intValues, name)) {
     sets = CountOf(ints->size());
-    if (!InRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
+    if (!IndexInRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
     elements = sets;
   } else if (const auto* texts = FindSeries(store.stringValues, name)) {
     elements = CountOf(texts->size());
@@ -127,7 +127,7 @@ std::string_view StringMeasurement(const char* name, int indexResult) {
   const auto* texts = FindSeries(Store().stringValues, name);
   if (texts == nullptr) RaiseNoResult(name);
   const int sets = CountOf(texts->size());
-  if (!InRange(indexResult, sets)) RaiseNoElementOfResults(name, indexResult, sets);
+  if (!IndexInRange(indexResult, sets)) RaiseNoElementOfResults(name, indexResult, sets);
   return (*texts)[static_cast<std::size_t>(indexResult)];
 }
 
@@ -135,7 +135,7 @@ int IntMeasurement(const char* name, int indexResult) {
   const auto* ints = FindSeries(Store().intValues, name);
   if (ints == nullptr) RaiseNoResult(name);
   const int sets = CountOf(ints->size());
-  if (!InRange(indexResult, sets)) RaiseNoElementOfResults(name, indexResult, sets);
+  if (!IndexInRange(indexResult, sets)) RaiseNoElementOfResults(name, indexResult, sets);
   return (*ints)[static_cast<std::size_t>(indexResult)];
 }
 
@@ -143,7 +143,7 @@ std::span<const double> RealMeasurement(const char* name, int indexResult) {
   const auto* real = FindSeries(Store().realValues, name);
   if (real == nullptr) RaiseNoResult(name);
   const int sets = CountOf(real->size());
-  if (!InRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
+  if (!IndexInRange(indexResult, sets)) RaiseNoElementOfAnalyses(name, indexResult, sets);
   const std::span<const double> values = (*real)[static_cast<std::size_t>(indexResult)];
   if (values.empty()) {
     Raise(11,
@@ -161,7 +161,7 @@ std::optional<std::span<const double>> ImagMeasurement(const char* name, int ind
   // The imaginary list can be shorter than the real one (a packet whose
   // measurement had no imaginary part files only its real part): an index
   // beyond it has no imaginary portion.
-  if (!InRange(indexResult, CountOf(imag->size())) ||
+  if (!IndexInRange(indexResult, CountOf(imag->size())) ||
       (*imag)[static_cast<std::size_t>(indexResult)].empty()) {
     Raise(11,
           "Error: No imag portion of result to the selected parameter '%s' for IndexResult ( starts "

@@ -1,4 +1,5 @@
 #include "waveform/marker_layout.h"
+#include "zrcommon/bounded_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +31,9 @@ void AppendFormat(std::string& text, const char* format, ...) {
   char line[256];
   va_list args;
   va_start(args, format);
-  const int written = std::vsnprintf(line, sizeof line, format, args);
+  const std::size_t written = zrcommon::FormatIntoV(line, sizeof line, format, args);
   va_end(args);
-  if (written > 0) text.append(line, static_cast<std::size_t>(std::min<int>(written, sizeof line - 1)));
+  text.append(line, written);
 }
 
 std::int32_t Narrow(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }

@@ -13,6 +13,7 @@
 #include "waveform/waveform_state.h"
 #include "waveform/waveform_generator.h"
 #include "zr6050ext/zr6050ext.h"
+#include "zrcommon/bounded_format.h"
 
 namespace zr6050ext {
 namespace {
@@ -30,7 +31,7 @@ int ListFail(int code, const char* format, ...) {
   WaveformListState& list = List();
   va_list args;
   va_start(args, format);
-  std::vsnprintf(list.listMessage, sizeof list.listMessage, format, args);
+  zrcommon::FormatIntoV(list.listMessage, sizeof list.listMessage, format, args);
   va_end(args);
   list.listErrorCode = code;
   return code;
