@@ -2,6 +2,16 @@
  * the extension library): reset, tester identity, fault injection, the call
  * journal and handle creation. Other control headers in this folder set up
  * the modelled device under test and scripted analysis results. */
+/* Status convention of the control headers (zremu_control.h, zremu_dut.h,
+ * zremu_dut_rx.h, zremu_script.h, zremu_waveform.h): a function that can
+ * refuse returns int, 0 when it did what it was asked and non-zero when it
+ * refused, and a refusal changes nothing. Most refuse with -1 (an argument
+ * or setting out of range); the DUT transmitter's functions keep their
+ * positive causes 1, 2 and 3 with the reason in ZREMU_DutLastError, and
+ * ZREMU_WriteBurstFile passes on the capture-file writer's code, since
+ * callers compare these values. Functions that cannot refuse return void;
+ * queries return their value (a count, a level, a text) and say what marks
+ * "none" (-1, NaN or null). */
 #ifndef ZREMU_CONTROL_H
 #define ZREMU_CONTROL_H
 

@@ -7,6 +7,8 @@
  * and phase noise differs from burst to burst.
  *
  * Sample convention: complex baseband at 80 MS/s, |s|^2 in milliwatts. */
+/* Status: 0 done, non-zero refused with nothing changed; the convention of
+ * every control header is spelled out in zremu_control.h. */
 #ifndef ZREMU_DUT_H
 #define ZREMU_DUT_H
 

@@ -21,6 +21,8 @@
  * MCS 0..31 (20 MHz, long guard interval, 1 to 4 streams); 44..46
  * Bluetooth GFSK 1 Mbit/s; 47..49 EDR pi/4-DQPSK 2 Mbit/s; 50..52 EDR 8DPSK
  * 3 Mbit/s. */
+/* Status: 0 done, non-zero refused with nothing changed; the convention of
+ * every control header is spelled out in zremu_control.h. */
 #ifndef ZREMU_DUT_RX_H
 #define ZREMU_DUT_RX_H
 

@@ -4,6 +4,8 @@
  * handle, in queue order, whatever analysis is selected: a result object, no
  * result at all, or a failure. While the queue is empty, Analyze analyses
  * the samples. ZREMU_Reset empties the queue. */
+/* Status: 0 done, non-zero refused with nothing changed; the convention of
+ * every control header is spelled out in zremu_control.h. */
 #ifndef ZREMU_SCRIPT_H
 #define ZREMU_SCRIPT_H
 

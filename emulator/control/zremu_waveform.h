@@ -1,6 +1,8 @@
 /* Control of the virtual tester's generator side, for tests and tools:
  * writing test burst files in the capture-file format, and what the
  * generator holds and plays. */
+/* Status: 0 done, non-zero refused with nothing changed; the convention of
+ * every control header is spelled out in zremu_control.h. */
 #ifndef ZREMU_WAVEFORM_H
 #define ZREMU_WAVEFORM_H
 
