@@ -165,7 +165,9 @@ ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
  *   no reference level: the capture is refused with 12 and "Error: the data
  *   rate specified is %d. It should be within '0 <= data rate <= 52'\n"
  *   (after the capture-time, skip and count checks). A freqMHz that cannot
- *   be a carrier (not finite, or 1e6 MHz and more) is refused with 12 too.
+ *   be a carrier (not finite, or 1e6 MHz and more) is refused with 12 too,
+ *   then an rmsPowerLevel or triggerLevel that is not a finite number ("Error:
+ *   <parameter> should be a finite number\n").
  * - An HT40 finish whose HT40ConcatenateData fails reports that failure
  *   (code + 1000, the handle's errorText) and leaves g_captureCnt at 0: the
  *   record then does not hold the joined bands.
@@ -438,8 +440,9 @@ ZR6050EXT_API int ZR6050EXT_GetDoubleMeasurements(const char* measurementName, d
 
 /* ---- Multi-analysis capture ----
  * Choices of this implementation:
- * - ZR6050EXT_NewMultiAnalysisCapture refuses a dataRate outside 0..52 with
- *   12 (the data-rate message of the multi-packet capture). The store, the
+ * - ZR6050EXT_NewMultiAnalysisCapture refuses a dataRate outside 0..52, a
+ *   freqMHz that cannot be a carrier and a level that is not a finite number
+ *   with 12 (the messages of the multi-packet capture). The store, the
  *   table and the capture count are emptied first, so no entry declared for
  *   an earlier signal survives a refused New.
  * - ZR6050EXT_FinishMultiAnalysisCapture describes the record by the
@@ -479,7 +482,9 @@ ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
  * (isHT40 0) or 40 MHz mask of their side of the carrier. A break point
  * below its predecessor (the lower side compares magnitudes) returns 22
  * without making it the last error code; the message is in
- * ZR6050EXT_GetLastErr and the selected mask stays empty (undefined).
+ * ZR6050EXT_GetLastErr and the selected mask stays empty (undefined). A
+ * break point that is not a finite number returns 12 (the last error code
+ * too), the mask left empty as well.
  *
  * ZR6050EXT_VerifyPowerMaskByData, choices of this implementation:
  * - A null freqHz, powerDbm or output pointer returns 12 with
@@ -491,6 +496,10 @@ ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
  *   not checked. centerFreqHz is not used.
  * - Working memory of count doubles per call; when it cannot be had: 1.
  * ZR6050EXT_VerifyPowerMask refuses null names with 12 the same way.
+ * Both refuse with 12 a centerFreqHz that is not finite and an obwFraction
+ * outside 0..1 (so does ZR6050EXT_AnalyzeMaskMeasurement, before it
+ * analyses), and a spectrum point whose frequency is not finite or whose
+ * level is NaN or +inf (-inf dBm is a bin without power).
  *
  * LoResultSpectralFlatness11AG / 11N run the call frame like every export:
  * the returned code is also the last error code, and the flatness text (the
@@ -515,12 +524,12 @@ ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
  * as it is and average it as 0 mW. */
 /* Replaces the user mask above the carrier (isHT40 0: 20 MHz, else 40 MHz)
  * by four break points s1..s4: offset from the carrier (MHz, ascending) and
- * level (dB relative to the peak). Returns 0, or 22 (out of order). */
+ * level (dB relative to the peak). Returns 0, 12 (not a finite number) or 22 (out of order). */
 ZR6050EXT_API int ZR6050EXT_AddUserDefinedUpperSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);
-/* The same below the carrier (offsets compared by magnitude). Returns 0
- * or 22. */
+/* The same below the carrier (offsets compared by magnitude). Returns 0,
+ * 12 or 22. */
 ZR6050EXT_API int ZR6050EXT_AddUserDefinedLowerSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);
@@ -574,7 +583,8 @@ ZR6050EXT_API const char* MSWF_GetErrorString(int errorCode);
  * "Unknown error code"): -1 arguments it cannot use (a null out pointer of
  * MSWF_AddWaveform other than averagePowerDbm; a negative waveformCount, a
  * null array with a positive count or a null totalLengthUs/remainingUs of
- * MSWF_GenerateMultiSegmentWaveform), -2 no memory or a generated waveform
+ * MSWF_GenerateMultiSegmentWaveform, or a power adjustment that is not a
+ * finite number of dB or whose amplitude is not), -2 no memory or a generated waveform
  * over 2^31 - 1 samples. Nothing is read, written or stored then.
  * MSWF_AddWaveform returns 3 before MSWF_Init has given it a handle, and 2
  * when the power analysis succeeds without a power result.

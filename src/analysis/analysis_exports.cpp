@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_engine.h"
 #include "analysis/mask_analysis.h"
+#include "spectrum/power_mask_verdict.h"
 #include "store/measurement_retrieval.h"
 #include "frame/call_frame.h"
 #include "frame/frame_state.h"
@@ -149,6 +150,7 @@ extern "C" ZR6050EXT_API int ZR6050EXT_AnalyzeFFT(double d1, double d2, int n) {
 
 extern "C" ZR6050EXT_API int ZR6050EXT_AnalyzeMaskMeasurement(int maskType, double obwFraction) {
   return RunExport([&] {
+    RequireObwFraction(obwFraction);
     auto set = [&](auto& a) {
       a.maskType = maskType;
       a.obwFraction = obwFraction;

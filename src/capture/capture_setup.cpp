@@ -76,6 +76,14 @@ void ArrangePorts(zrapiHndl& hndl, int rfPort) {
   hndl.generatorSettings.vsg[0].port = analyserLeft ? 3 : 2;
 }
 
+void RequireCaptureSettings(double freqMHz, double rmsPowerLevel, double triggerLevel) {
+  if (!(std::fabs(freqMHz) < kMaxFrequencyMHz)) {
+    Raise(12, "Error: the frequency specified is %g (MHz). It is not a carrier frequency\n", freqMHz);
+  }
+  RequireFinite(rmsPowerLevel, "rmsPowerLevel");
+  RequireFinite(triggerLevel, "triggerLevel");
+}
+
 const char* ExtensionLastError() {
   const char* text = ZREXT_GetLastErr();
   return text != nullptr ? text : "";
@@ -110,10 +118,7 @@ int SetUpCapture(const CaptureArguments& a) {
             totalUs, kMaxTotalCaptureUs);
     }
     RequireValidDataRate(a.dataRate);
-    if (!(std::fabs(a.freqMHz) < kMaxFrequencyMHz)) {
-      Raise(12, "Error: the frequency specified is %g (MHz). It is not a carrier frequency\n",
-            a.freqMHz);
-    }
+    RequireCaptureSettings(a.freqMHz, a.rmsPowerLevel, a.triggerLevel);
     const double refLevelDbm = PeakToAverageDb(a.dataRate) + a.rmsPowerLevel;
 
     zrapiHndl& hndl = BoundHandle();

@@ -46,6 +46,10 @@ bool IsValidDataRate(int dataRate);
 double PeakToAverageDb(int dataRate);
 // Refuses (code 12) an index outside the peak-to-average table.
 void RequireValidDataRate(int dataRate);
+// Refuses (code 12) a frequency that cannot be a carrier, then a level that
+// is not a finite number: what a capture's or a multi-analysis table's
+// settings must pass before they reach the tester.
+void RequireCaptureSettings(double freqMHz, double rmsPowerLevel, double triggerLevel);
 
 // The handle bound by ZR6050EXT_Init.
 zrapiHndl& BoundHandle();

@@ -1,5 +1,6 @@
 #include "frame/call_frame.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -49,6 +50,10 @@ void RaiseText(int code, const char* text) {
   FrameState& f = FrameContext();
   std::snprintf(f.lastErrorMessage, sizeof f.lastErrorMessage, "%s", text ? text : "");
   RaiseKeep(code);
+}
+
+void RequireFinite(double value, const char* name) {
+  if (!std::isfinite(value)) Raise(12, "Error: %s should be a finite number\n", name);
 }
 
 void RaiseKeep(int code) {

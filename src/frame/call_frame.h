@@ -40,6 +40,9 @@ void ClearError();
 [[noreturn]] void RaiseText(int code, const char* text);
 // Sets lastErrorCode and throws, keeping the message already written.
 [[noreturn]] void RaiseKeep(int code);
+// Refuses a value that is not a finite number with code 12 and "Error:
+// <name> should be a finite number\n".
+void RequireFinite(double value, const char* name);
 // Writes the message without throwing (bounded, terminated).
 void SetMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SetMessageV(const char* format, va_list args);

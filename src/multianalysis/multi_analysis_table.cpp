@@ -41,6 +41,7 @@ void NewTable(const MultiAnalysisSettings& settings) {
   // A rate outside the peak-to-average table has no reference level; the
   // table stays empty so nothing runs on the settings of an earlier signal.
   RequireValidDataRate(settings.dataRate);
+  RequireCaptureSettings(settings.freqMHz, settings.rmsPowerLevel, settings.triggerLevel);
   state.settings = settings;
 
   zrapiHndl& hndl = BoundHandle();

@@ -1,6 +1,7 @@
 #include "spectrum/power_mask_verdict.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <span>
@@ -103,6 +104,12 @@ void VerifyStoredSpectrum(const char* freqName, const char* powerName, int maskT
   VerifyIntoOutputs(freq.get(), power.get(), count, maskType, obwFraction, out);
 }
 
+void RequireObwFraction(double obwFraction) {
+  if (!(obwFraction >= 0.0 && obwFraction <= 1.0)) {
+    Raise(12, "Error: Incorrect parameter. obwFraction = %g, it should be within 0 to 1\n", obwFraction);
+  }
+}
+
 MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm, int count,
                                    int maskType, double obwFraction) {
   if (count < 2) {
@@ -110,6 +117,13 @@ MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm,
           "Error: Incorrect parameter. count = %d, the mask verification needs at least 2 "
           "spectrum points\n",
           count);
+  }
+  RequireObwFraction(obwFraction);
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(freqHz[i]) || std::isnan(powerDbm[i]) || powerDbm[i] == HUGE_VAL) {
+      Raise(12, "Error: Incorrect parameter. Spectrum point %d (%g Hz, %g dBm) is not a number\n", i, freqHz[i],
+            powerDbm[i]);
+    }
   }
   const MaskChoice masks = SelectMasks(maskType);
   // Left uninitialised: the verification writes every element before use.
@@ -128,12 +142,14 @@ extern "C" ZR6050EXT_API int ZR6050EXT_VerifyPowerMaskByData(
     const double* freqHz, const double* powerDbm, int count, int maskType, double centerFreqHz,
     double obwFraction, double* violationPercent, double* obwMHz, ZR6050EXT_FLAG* maskPass,
     double* obwStartMHz, double* obwStopMHz) {
-  (void)centerFreqHz;  // the spectrum's axis is already relative to the carrier
   return zr6050ext::RunExport([&] {
     if (freqHz == nullptr) zr6050ext::Raise(12, "Error: Incorrect parameter '%s'\n", "freqHz");
     if (powerDbm == nullptr) zr6050ext::Raise(12, "Error: Incorrect parameter '%s'\n", "powerDbm");
     const zr6050ext::MaskOutputs out{violationPercent, obwMHz, maskPass, obwStartMHz, obwStopMHz};
     out.RequireAll();
+    // Not used (the spectrum's axis is already relative to the carrier), but
+    // a carrier that is not a number says the caller's values are not either.
+    zr6050ext::RequireFinite(centerFreqHz, "centerFreqHz");
     zr6050ext::VerifyIntoOutputs(freqHz, powerDbm, count, maskType, obwFraction, out);
   });
 }
@@ -144,13 +160,14 @@ extern "C" ZR6050EXT_API int ZR6050EXT_VerifyPowerMask(const char* freqName, con
                                                        double* violationPercent, double* obwMHz,
                                                        ZR6050EXT_FLAG* maskPass,
                                                        double* obwStartMHz, double* obwStopMHz) {
-  (void)centerFreqHz;
   return zr6050ext::RunExport([&] {
     if (freqName == nullptr) zr6050ext::Raise(12, "Error: Incorrect parameter '%s'\n", "freqName");
     if (powerName == nullptr)
       zr6050ext::Raise(12, "Error: Incorrect parameter '%s'\n", "powerName");
     const zr6050ext::MaskOutputs out{violationPercent, obwMHz, maskPass, obwStartMHz, obwStopMHz};
     out.RequireAll();
+    zr6050ext::RequireFinite(centerFreqHz, "centerFreqHz");
+    zr6050ext::RequireObwFraction(obwFraction);
     zr6050ext::VerifyStoredSpectrum(freqName, powerName, maskType, obwFraction, resultIndex, out);
   });
 }

@@ -11,10 +11,16 @@ namespace zr6050ext {
 
 // Verifies the spectrum and files, lower side then upper side, each reached
 // segment's FREQ_MHZ_*, MARGIN_DB_* and MASK_MARGIN_DB_* (the negated
-// margin), then MASK_PASS. Raises 12 for fewer than two points, 1 for an
-// invalid mask type (nothing filed).
+// margin), then MASK_PASS. Raises 12 for fewer than two points, a share
+// outside 0..1 or a point that is not a number (a frequency not finite, a
+// level NaN or +inf; -inf dBm is a bin without power), 1 for an invalid mask
+// type (nothing filed).
 MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm, int count,
                                    int maskType, double obwFraction);
+
+// Raises 12 unless 0 <= obwFraction <= 1 (the share of the power inside the
+// occupied bandwidth).
+void RequireObwFraction(double obwFraction);
 
 // The outputs of the two mask exports.
 struct MaskOutputs {

@@ -32,6 +32,12 @@ SegmentMask& UserSegmentsMask(MaskSide side, bool isHT40) {
 int DefineUserSegmentsMask(MaskSide side, bool isHT40, const MaskBreakPoints& breakPoints) {
   SegmentMask& mask = UserSegmentsMask(side, isHT40);
   mask.clear();
+  for (std::size_t i = 0; i < breakPoints.size(); ++i) {
+    if (!std::isfinite(breakPoints[i].freqOffsetMHz) || !std::isfinite(breakPoints[i].levelDb)) {
+      Raise(12, "Error: s%zuFreqMHz (%g) and s%zuLevelDb (%g) should be finite numbers\n", i + 1,
+            breakPoints[i].freqOffsetMHz, i + 1, breakPoints[i].levelDb);
+    }
+  }
   // The lower side may be given as negative offsets; only magnitudes count.
   const auto offset = [side](double f) { return side == MaskSide::Lower ? std::fabs(f) : f; };
   static constexpr const char* kOrderMessages[] = {

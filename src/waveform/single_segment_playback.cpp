@@ -34,10 +34,6 @@ void ApplyGeneratorSettings(double freqMHz, double powerDbm, int vsgPort) {
   if (int rc = hndl.SetTxRx()) RaiseText(OffsetCode(rc, kInstrumentCodeOffset), hndl.errorText);
 }
 
-void RequireFinite(double value, const char* name) {
-  if (!std::isfinite(value)) Raise(12, "Error: %s should be a finite number\n", name);
-}
-
 }  // namespace zr6050ext
 
 using namespace zr6050ext;

@@ -13,9 +13,6 @@ void LoadMultiSegmentWaveFile(const char* modFileName, const char* markerFileNam
 // on the other RF port, and applies both through SetTxRx (1000 + n).
 void ApplyGeneratorSettings(double freqMHz, double powerDbm, int vsgPort);
 
-// Refuses a value that is not a finite number with code 12.
-void RequireFinite(double value, const char* name);
-
 }  // namespace zr6050ext
 
 #endif

@@ -181,6 +181,13 @@ int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
   if (waveformCount > 0 && (waveformFileNames == nullptr || powerAdjustDb == nullptr || overlapUs == nullptr)) {
     return kMswfInvalidArgument;
   }
+  // An adjustment whose amplitude is not a finite number would write
+  // samples that are not numbers.
+  for (int i = 0; i < waveformCount; ++i) {
+    if (!std::isfinite(powerAdjustDb[i]) || !std::isfinite(std::pow(10.0, powerAdjustDb[i] / 20.0))) {
+      return kMswfInvalidArgument;
+    }
+  }
   *totalLengthUs = 0;
   *remainingUs = 0;
   const auto& store = Generator().store;
