@@ -32,11 +32,13 @@ SegmentMask& UserSegmentsMask(MaskSide side, bool isHT40) {
 int DefineUserSegmentsMask(MaskSide side, bool isHT40, const MaskBreakPoints& breakPoints) {
   SegmentMask& mask = UserSegmentsMask(side, isHT40);
   mask.clear();
-  for (std::size_t i = 0; i < breakPoints.size(); ++i) {
-    if (!std::isfinite(breakPoints[i].freqOffsetMHz) || !std::isfinite(breakPoints[i].levelDb)) {
-      Raise(12, "Error: s%zuFreqMHz (%g) and s%zuLevelDb (%g) should be finite numbers\n", i + 1,
-            breakPoints[i].freqOffsetMHz, i + 1, breakPoints[i].levelDb);
+  int number = 1;  // s1 to s4
+  for (const MaskPoint& p : breakPoints) {
+    if (!std::isfinite(p.freqOffsetMHz) || !std::isfinite(p.levelDb)) {
+      Raise(12, "Error: s%dFreqMHz (%g) and s%dLevelDb (%g) should be finite numbers\n", number, p.freqOffsetMHz,
+            number, p.levelDb);
     }
+    ++number;
   }
   // The lower side may be given as negative offsets; only magnitudes count.
   const auto offset = [side](double f) { return side == MaskSide::Lower ? std::fabs(f) : f; };
