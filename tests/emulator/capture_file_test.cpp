@@ -93,14 +93,14 @@ for k in (0, 1, count - 1):
 )";
 
 TEST(CaptureFileTest, IndependentReaderFindsSamplesAndMetadata) {
-  if (std::system("python3 -c \"import tarfile\" > python_probe.txt 2>&1") != 0) {
-    GTEST_SKIP() << "python3 is not available to run the independent reader";
+  if (std::system("/usr/bin/python3 -c \"import tarfile\" > python_probe.txt 2>&1") != 0) {
+    GTEST_SKIP() << "/usr/bin/python3 is not available to run the independent reader";
   }
   zrapiCapture saved;
   FillCapture(saved, 1001, true);
   ASSERT_EQ(saved.Save("cap_7.sig"), 0);
   WriteAll("read_sigmf.py", kReader);
-  ASSERT_EQ(std::system("python3 read_sigmf.py cap_7.sig > read_sigmf.txt"), 0) << ReadTextFile("read_sigmf.txt");
+  ASSERT_EQ(std::system("/usr/bin/python3 read_sigmf.py cap_7.sig > read_sigmf.txt"), 0) << ReadTextFile("read_sigmf.txt");
 
   std::istringstream out(ReadTextFile("read_sigmf.txt"));
   std::string metaName, dataName;
