@@ -119,7 +119,9 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
       limited = true;
     }
   }
-  const BurstSpan burst = DetectBurst(view, sampleRate, settings.burstThresholdDb);
+  std::vector<double> power;
+  SamplePower(view, power);
+  const BurstSpan burst = DetectBurst(power, sampleRate, settings.burstThresholdDb);
   out.burstStart = burst.start;
   out.burstStop = burst.stop;
   const double ratio = sampleRate / kCoreRate;
@@ -263,12 +265,8 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
     std::array<double, kBins> weight{};
     for (int k : kOccupied) weight[Bin(k)] = std::norm(channel.h[Bin(k)]) / meanChannelPower;
     for (int n = 0; n < count; ++n) {
-      const Complex* row = corrected.data() + static_cast<std::size_t>(n) * kBins;
-      for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
-        const std::size_t bin = Bin(phy::kDataSubcarriers[d]);
-        SoftBits(row[bin], rate.bitsPerSubcarrier, weight[bin],
-                 &symbolSoft[d * static_cast<std::size_t>(rate.bitsPerSubcarrier)]);
-      }
+      SymbolSoftBits(corrected.data() + static_cast<std::size_t>(n) * kBins, rate.bitsPerSubcarrier, weight.data(),
+                     symbolSoft.data());
       Deinterleave(symbolSoft, table, std::span(soft).subspan(static_cast<std::size_t>(n) * codedPerSymbol, codedPerSymbol));
     }
     const std::vector<std::uint8_t> bits = DecodeCodedBits(soft, rate, count * rate.dataBitsPerSymbol, false);
@@ -314,12 +312,12 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
                           phy::kSymbolLength / 2.0;
     out.freqVectorTimeSec.push_back((static_cast<double>(regionStart) + middle * ratio) / sampleRate);
   }
-  const BurstPower power = MeasureBurstPower(view, burst.start, burst.stop,
-                                             static_cast<std::size_t>(std::lround(4e-6 * sampleRate)));
-  out.rmsPowerDbm = ToDbm(power.averageMw);
-  out.rmsPowerNoGapDbm = ToDbm(power.averageNoGapMw);
-  out.peakPowerDbm = ToDbm(power.peakMw);
-  out.maxAvgPowerDbm = ToDbm(power.maxWindowMw);
+  const BurstPower burstPower = MeasureBurstPower(power, burst.start, burst.stop,
+                                                  static_cast<std::size_t>(std::lround(4e-6 * sampleRate)));
+  out.rmsPowerDbm = ToDbm(burstPower.averageMw);
+  out.rmsPowerNoGapDbm = ToDbm(burstPower.averageNoGapMw);
+  out.peakPowerDbm = ToDbm(burstPower.peakMw);
+  out.maxAvgPowerDbm = ToDbm(burstPower.maxWindowMw);
   clock.Mark(StageTimes::kMetrics);
   return out;
 }

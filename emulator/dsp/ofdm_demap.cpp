@@ -6,14 +6,13 @@
 namespace emu::dsp::ofdm {
 namespace {
 
-// K_MOD of Table 17-11 per N_BPSC, and the number of amplitude levels on
-// each axis (1 for BPSK's single real axis).
+// K_MOD of Table 17-11 per N_BPSC: 1, 1/sqrt(2), 1/sqrt(10), 1/sqrt(42).
 double Kmod(int bits) {
   switch (bits) {
     case 1: return 1.0;
-    case 2: return 1.0 / std::sqrt(2.0);
-    case 4: return 1.0 / std::sqrt(10.0);
-    default: return 1.0 / std::sqrt(42.0);
+    case 2: return 0.70710678118654752;
+    case 4: return 0.31622776601683794;
+    default: return 0.15430334996209191;
   }
 }
 
@@ -24,16 +23,38 @@ double NearestLevel(double v, int levels) {
   return std::clamp(level, -top, top);
 }
 
-float Clip(double v) { return static_cast<float>(std::clamp(v, -1.0, 1.0)); }
+// min/max rather than std::clamp: no branch to mispredict on noisy values.
+float Clip(double v) { return static_cast<float>(std::min(1.0, std::max(-1.0, v))); }
 
 // Soft bits of one axis value v in units of K_MOD (points at odd integers),
 // Gray-coded as Tables 17-9 to 17-11: first bit by the sign, then for 16-QAM
 // the inner/outer ring (1 inside |v| < 2), for 64-QAM the ring inside 4 and
 // then the band 2 < |v| < 6.
-void AxisSoftBits(double v, int bitsPerAxis, double weight, float* out) {
+template <int kBitsPerAxis>
+inline void AxisSoftBits(double v, double weight, float* out) {
   out[0] = Clip(weight * v);
-  if (bitsPerAxis >= 2) out[1] = Clip(weight * ((bitsPerAxis == 2 ? 2.0 : 4.0) - std::abs(v)));
-  if (bitsPerAxis == 3) out[2] = Clip(weight * (2.0 - std::abs(std::abs(v) - 4.0)));
+  if constexpr (kBitsPerAxis >= 2) out[1] = Clip(weight * ((kBitsPerAxis == 2 ? 2.0 : 4.0) - std::abs(v)));
+  if constexpr (kBitsPerAxis == 3) out[2] = Clip(weight * (2.0 - std::abs(std::abs(v) - 4.0)));
+}
+
+template <int kBits>
+inline void SoftBitsOf(Complex z, double weight, float* out) {
+  if constexpr (kBits == 1) {
+    AxisSoftBits<1>(z.real(), weight, out);
+  } else {
+    // I carries b0.., Q the second half (Tables 17-9 to 17-11).
+    constexpr double kInverse = kBits == 2 ? 1.4142135623730950 : kBits == 4 ? 3.1622776601683794 : 6.4807406984078602;
+    AxisSoftBits<kBits / 2>(z.real() * kInverse, weight, out);
+    AxisSoftBits<kBits / 2>(z.imag() * kInverse, weight, out + kBits / 2);
+  }
+}
+
+template <int kBits>
+void SymbolSoftBitsOf(const Complex* row, const double* weight, float* out) {
+  for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
+    const auto bin = static_cast<std::size_t>(phy::FftBin(phy::kDataSubcarriers[d]));
+    SoftBitsOf<kBits>(row[bin], weight[bin], out + d * kBits);
+  }
 }
 
 }  // namespace
@@ -41,20 +62,52 @@ void AxisSoftBits(double v, int bitsPerAxis, double weight, float* out) {
 Complex NearestPoint(Complex z, int bitsPerSubcarrier) {
   if (bitsPerSubcarrier == 1) return {z.real() >= 0.0 ? 1.0 : -1.0, 0.0};
   const double k = Kmod(bitsPerSubcarrier);
+  const double inverse = 1.0 / k;
   const int levels = 1 << (bitsPerSubcarrier / 2);
-  return {k * NearestLevel(z.real() / k, levels), k * NearestLevel(z.imag() / k, levels)};
+  return {k * NearestLevel(z.real() * inverse, levels), k * NearestLevel(z.imag() * inverse, levels)};
 }
 
-void SoftBits(Complex z, int bitsPerSubcarrier, double weight, float* out) {
+void NearestPoints(std::span<const Complex> row, int bitsPerSubcarrier, std::span<Complex> out) {
+  const auto each = [&](auto decide) {
+    for (int k : phy::kDataSubcarriers) {
+      const auto bin = static_cast<std::size_t>(phy::FftBin(k));
+      out[bin] = decide(row[bin]);
+    }
+  };
   if (bitsPerSubcarrier == 1) {
-    out[0] = Clip(weight * z.real());
+    each([](Complex z) { return Complex(z.real() >= 0.0 ? 1.0 : -1.0, 0.0); });
     return;
   }
   const double k = Kmod(bitsPerSubcarrier);
-  const int perAxis = bitsPerSubcarrier / 2;
-  // I carries b0.., Q the second half (Tables 17-9 to 17-11).
-  AxisSoftBits(z.real() / k, perAxis, weight, out);
-  AxisSoftBits(z.imag() / k, perAxis, weight, out + perAxis);
+  const double inverse = 1.0 / k;
+  const double top = (1 << (bitsPerSubcarrier / 2)) - 1;
+  // The odd integer nearest to v, clipped to the outermost level: v is
+  // first brought into [-top, top] (which keeps each level's own decision
+  // region, and turns a NaN into -top), then 2 floor(v / 2) + 1, the floor
+  // by truncation of a positive value.
+  const auto level = [top](double v) {
+    const double u = std::min(top, std::max(-top, v));
+    return 2.0 * (static_cast<int>(0.5 * u + 4.0) - 4) + 1.0;
+  };
+  each([&](Complex z) { return Complex(k * level(z.real() * inverse), k * level(z.imag() * inverse)); });
+}
+
+void SoftBits(Complex z, int bitsPerSubcarrier, double weight, float* out) {
+  switch (bitsPerSubcarrier) {
+    case 1: SoftBitsOf<1>(z, weight, out); break;
+    case 2: SoftBitsOf<2>(z, weight, out); break;
+    case 4: SoftBitsOf<4>(z, weight, out); break;
+    default: SoftBitsOf<6>(z, weight, out); break;
+  }
+}
+
+void SymbolSoftBits(const Complex* row, int bitsPerSubcarrier, const double* weight, float* out) {
+  switch (bitsPerSubcarrier) {
+    case 1: SymbolSoftBitsOf<1>(row, weight, out); break;
+    case 2: SymbolSoftBitsOf<2>(row, weight, out); break;
+    case 4: SymbolSoftBitsOf<4>(row, weight, out); break;
+    default: SymbolSoftBitsOf<6>(row, weight, out); break;
+  }
 }
 
 void Deinterleave(std::span<const float> in, std::span<const int> table, std::span<float> out) {

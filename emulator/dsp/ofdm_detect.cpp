@@ -14,20 +14,40 @@ constexpr double kShortTrainingMetric = 0.7;
 
 }  // namespace
 
-BurstSpan DetectBurst(std::span<const Complex> capture, double sampleRate, double thresholdDb) {
+void SamplePower(std::span<const Complex> x, std::vector<double>& power) {
+  power.resize(x.size());
+  for (std::size_t n = 0; n < x.size(); ++n) power[n] = x[n].real() * x[n].real() + x[n].imag() * x[n].imag();
+}
+
+void SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out) {
+  out.clear();
+  if (window == 0 || power.size() < window) return;
+  const std::size_t count = power.size() - window + 1;
+  out.resize(count);
+  // out[n] = out[n - 1] + power[n + window - 1] - power[n - 1], taken four
+  // steps at a time as four independent running sums (out[n] from
+  // out[n - 4]), so the additions do not wait on each other.
+  double sum = 0.0;
+  for (std::size_t n = 0; n < window; ++n) sum += power[n];
+  out[0] = sum;
+  for (std::size_t n = 1; n < std::min<std::size_t>(count, 4); ++n) {
+    sum += power[n + window - 1] - power[n - 1];
+    out[n] = sum;
+  }
+  for (std::size_t n = 4; n < count; ++n) {
+    const double in = power[n + window - 4] + power[n + window - 3] + power[n + window - 2] + power[n + window - 1];
+    const double gone = power[n - 4] + power[n - 3] + power[n - 2] + power[n - 1];
+    out[n] = out[n - 4] + (in - gone);
+  }
+}
+
+BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double thresholdDb) {
   const std::size_t window =
       std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.8e-6 * sampleRate)));
-  if (capture.size() < window) throw AnalysisFailure(kNoPacket, "the capture is shorter than 0.8 us");
-  // Sliding sums of |s|^2 over `window` samples, from the running total.
-  const std::size_t count = capture.size() - window + 1;
-  std::vector<double> energy(count);
-  double sum = 0.0;
-  for (std::size_t n = 0; n < window; ++n) sum += std::norm(capture[n]);
-  energy[0] = sum;
-  for (std::size_t n = 1; n < count; ++n) {
-    sum += std::norm(capture[n + window - 1]) - std::norm(capture[n - 1]);
-    energy[n] = sum;
-  }
+  if (power.size() < window) throw AnalysisFailure(kNoPacket, "the capture is shorter than 0.8 us");
+  std::vector<double> energy;
+  SlidingSums(power, window, energy);
+  const std::size_t count = energy.size();
   const double peak = *std::max_element(energy.begin(), energy.end());
   if (!(peak > 0.0)) throw AnalysisFailure(kNoPacket, "no burst: the capture holds only zeros");
   const double level = peak * std::pow(10.0, -thresholdDb / 10.0);

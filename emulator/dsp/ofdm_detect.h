@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "dsp/ofdm_frame.h"
 
@@ -16,11 +17,19 @@ struct BurstSpan {
   std::size_t stop = 0;
 };
 
-// The first burst of the capture: the power averaged over 0.8 us (a guard
-// interval, one short training period) first reaches thresholdDb below its
-// largest value at `start`; the burst ends where that average last stays above
-// it. Throws AnalysisFailure (kNoPacket) for a capture without a burst.
-BurstSpan DetectBurst(std::span<const Complex> capture, double sampleRate, double thresholdDb);
+// power[n] = |x[n]|^2 for every sample (resized).
+void SamplePower(std::span<const Complex> x, std::vector<double>& power);
+
+// out[n] = power[n] + ... + power[n + window - 1] for every n with the
+// window inside power (resized; empty when the window is longer).
+void SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out);
+
+// The first burst of the capture whose sample powers are `power`: the power
+// averaged over 0.8 us (a guard interval, one short training period) first
+// reaches thresholdDb below its largest value at `start`; the burst ends
+// where that average last stays above it. Throws AnalysisFailure
+// (kNoPacket) for a capture without a burst.
+BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double thresholdDb);
 
 // The first sample at or after `from` (20 MS/s) where the signal repeats
 // itself every 16 samples as the short training does: the correlation of

@@ -45,6 +45,12 @@ struct RxSettings {
   double maxAnalysisTimeSec = 0.0;
 };
 
+// a * b without the checks for infinite and NaN parts that the complex
+// operator makes (the values here are finite: samples, estimates, turns).
+inline Complex Multiply(Complex a, Complex b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // The 52 occupied subcarriers k = -26..-1, 1..26 in ascending order.
 inline constexpr int kNumOccupied = 52;
 inline constexpr std::array<int, kNumOccupied> kOccupied = [] {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "dsp/ofdm_detect.h"
 
 namespace emu::dsp::ofdm {
 namespace {
@@ -76,32 +79,36 @@ IqImbalance EstimateIqImbalance(std::span<const Complex> rows, std::span<const C
   return iq;
 }
 
-BurstPower MeasureBurstPower(std::span<const Complex> capture, std::size_t burstStart,
-                             std::size_t burstStop, std::size_t window) {
-  BurstPower power;
-  if (capture.empty()) return power;
-  double total = 0.0;
-  for (const Complex& s : capture) {
-    const double p = std::norm(s);
-    total += p;
-    power.peakMw = std::max(power.peakMw, p);
+BurstPower MeasureBurstPower(std::span<const double> power, std::size_t burstStart, std::size_t burstStop,
+                             std::size_t window) {
+  BurstPower result;
+  if (power.empty()) return result;
+  // Four partial sums and maxima: independent chains the processor overlaps.
+  std::array<double, 4> total{}, peak{};
+  std::size_t n = 0;
+  for (; n + 4 <= power.size(); n += 4) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      total[i] += power[n + i];
+      peak[i] = std::max(peak[i], power[n + i]);
+    }
   }
-  power.averageMw = total / static_cast<double>(capture.size());
-  burstStop = std::min(burstStop, capture.size());
-  if (burstStop <= burstStart) return power;
-  double burst = 0.0;
-  for (std::size_t n = burstStart; n < burstStop; ++n) burst += std::norm(capture[n]);
-  power.averageNoGapMw = burst / static_cast<double>(burstStop - burstStart);
-  window = std::clamp<std::size_t>(window, 1, burstStop - burstStart);
+  for (; n < power.size(); ++n) {
+    total[0] += power[n];
+    peak[0] = std::max(peak[0], power[n]);
+  }
+  result.averageMw = (total[0] + total[1] + total[2] + total[3]) / static_cast<double>(power.size());
+  result.peakMw = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+  burstStop = std::min(burstStop, power.size());
+  if (burstStop <= burstStart) return result;
+  const auto burst = power.subspan(burstStart, burstStop - burstStart);
   double sum = 0.0;
-  for (std::size_t n = burstStart; n < burstStart + window; ++n) sum += std::norm(capture[n]);
-  double best = sum;
-  for (std::size_t n = burstStart + window; n < burstStop; ++n) {
-    sum += std::norm(capture[n]) - std::norm(capture[n - window]);
-    best = std::max(best, sum);
-  }
-  power.maxWindowMw = best / static_cast<double>(window);
-  return power;
+  for (const double p : burst) sum += p;
+  result.averageNoGapMw = sum / static_cast<double>(burst.size());
+  window = std::clamp<std::size_t>(window, 1, burst.size());
+  std::vector<double> sums;
+  SlidingSums(burst, window, sums);
+  result.maxWindowMw = *std::max_element(sums.begin(), sums.end()) / static_cast<double>(window);
+  return result;
 }
 
 }  // namespace emu::dsp::ofdm

@@ -42,16 +42,17 @@ struct IqImbalance {
 IqImbalance EstimateIqImbalance(std::span<const Complex> rows, std::span<const Complex> decided,
                                 const ChannelEstimate& channel, int numSymbols);
 
-// Power of the samples of a capture, mW: the mean over all of them, the mean
-// over [burstStart, burstStop), the largest single sample, and the largest
-// mean over `window` consecutive samples inside the burst.
+// Power of the samples of a capture (`power`: |s|^2 of each, mW), mW: the
+// mean over all of them, the mean over [burstStart, burstStop), the largest
+// single sample, and the largest mean over `window` consecutive samples
+// inside the burst.
 struct BurstPower {
   double averageMw = 0.0;
   double averageNoGapMw = 0.0;
   double peakMw = 0.0;
   double maxWindowMw = 0.0;
 };
-BurstPower MeasureBurstPower(std::span<const Complex> capture, std::size_t burstStart,
+BurstPower MeasureBurstPower(std::span<const double> power, std::size_t burstStart,
                              std::size_t burstStop, std::size_t window);
 
 }  // namespace emu::dsp::ofdm

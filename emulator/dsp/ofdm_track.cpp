@@ -94,9 +94,7 @@ std::vector<Complex> Decide(std::span<const Complex> rows, int numSymbols, int b
     for (std::size_t p = 0; p < phy::kNumPilots; ++p) {
       decided[base + Bin(phy::kPilotSubcarriers[p])] = PilotValue(p, n);
     }
-    for (int k : phy::kDataSubcarriers) {
-      decided[base + Bin(k)] = NearestPoint(rows[base + Bin(k)], bitsPerSubcarrier);
-    }
+    NearestPoints(rows.subspan(base, kBins), bitsPerSubcarrier, std::span(decided).subspan(base, kBins));
   }
   return decided;
 }
@@ -112,15 +110,16 @@ double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex
     Complex common = 0.0;
     for (int k : kOccupied) {
       const std::size_t i = base + Bin(k);
-      common += std::norm(channel.h[Bin(k)]) * rows[i] * std::conj(reference[i]);
+      common += std::norm(channel.h[Bin(k)]) * Multiply(rows[i], std::conj(reference[i]));
     }
-    const Complex derotate = std::polar(1.0, -std::arg(common));
+    const double commonSize = std::abs(common);
+    const Complex derotate = commonSize > 0.0 ? std::conj(common) / commonSize : Complex(1.0);
     const double delay = SymbolDelay(n);
     for (int k : kOccupied) {
       const std::size_t i = base + Bin(k);
       if (reference[i] == 0.0) continue;
       const double w = std::norm(channel.h[Bin(k)]) * std::norm(reference[i]);
-      const double phase = std::arg(rows[i] * std::conj(reference[i]) * derotate);
+      const double phase = std::arg(Multiply(Multiply(rows[i], std::conj(reference[i])), derotate));
       const double x = 2.0 * kPi * k * delay / phy::kFftSize;
       numerator += w * phase * x;
       denominator += w * x * x;
@@ -133,7 +132,14 @@ void RemoveClockDrift(std::span<Complex> rows, int numSymbols, double drift) {
   for (int n = 0; n < numSymbols; ++n) {
     const double tau = drift * SymbolDelay(n);
     const std::size_t base = static_cast<std::size_t>(n) * kBins;
-    for (int k : kOccupied) rows[base + Bin(k)] *= std::polar(1.0, -2.0 * kPi * k * tau / phy::kFftSize);
+    // exp(-j 2 pi k tau / 64) for k = -26 .. 26, stepped from k = -26 by
+    // one subcarrier's turn (53 products keep the rounding near 1e-14).
+    const double w = -2.0 * kPi * tau / phy::kFftSize;
+    const Complex step(std::cos(w), std::sin(w));
+    Complex turn = std::polar(1.0, -26.0 * w);
+    for (int k = -26; k <= 26; ++k, turn = Multiply(turn, step)) {
+      if (k != 0) rows[base + Bin(k)] = Multiply(rows[base + Bin(k)], turn);
+    }
   }
 }
 
@@ -151,7 +157,7 @@ void RemovePhaseSlope(std::span<Complex> rows, int numSymbols, double slope) {
   for (int n = 0; n < numSymbols; ++n) {
     const Complex turn = std::polar(1.0, -slope * SymbolDelay(n));
     const std::size_t base = static_cast<std::size_t>(n) * kBins;
-    for (std::size_t b = 0; b < kBins; ++b) rows[base + b] *= turn;
+    for (std::size_t b = 0; b < kBins; ++b) rows[base + b] = Multiply(rows[base + b], turn);
   }
 }
 
@@ -189,7 +195,7 @@ void ApplyCorrection(std::span<Complex> rows, std::span<const double> phase, std
     Complex c = std::polar(1.0, -phase[n]);
     if (!gain.empty() && gain[n] > 0.0) c /= gain[n];
     const std::size_t base = n * kBins;
-    for (std::size_t b = 0; b < kBins; ++b) rows[base + b] *= c;
+    for (std::size_t b = 0; b < kBins; ++b) rows[base + b] = Multiply(rows[base + b], c);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace emu::dsp {
@@ -50,22 +51,44 @@ struct HalfBand {
 constexpr int kFirstK = 11;
 constexpr int kSecondK = 31;
 
-// y[j] = x[2j] / 2 + sum_i taps[i] (x[2j - 2i - 1] + x[2j + 2i + 1]) for
-// j = 0 .. outCount - 1; `x` points at input sample 0 and has K readable
-// samples before it and enough after it (zeros outside the signal).
-template <int K>
-void HalveInto(const HalfBand<K>& filter, const Complex* x, std::size_t outCount, Complex* y) {
-  for (std::size_t j = 0; j < outCount; ++j) {
-    const Complex* centre = x + 2 * j;
-    double re = 0.5 * centre->real(), im = 0.5 * centre->imag();
-    for (int i = 0; i < HalfBand<K>::kPairs; ++i) {
-      const Complex a = centre[-(2 * i + 1)];
-      const Complex b = centre[2 * i + 1];
-      const double t = filter.taps[static_cast<std::size_t>(i)];
-      re += t * (a.real() + b.real());
-      im += t * (a.imag() + b.imag());
+// Two complex samples, (re, im) of sample j and then of j + 1, in one
+// 16-byte vector (SSE2 on x86; any target's vector or scalar code elsewhere).
+typedef float Pair __attribute__((vector_size(16)));
+
+Pair LoadPair(const float* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// One half-band stage on the polyphase streams of its input: even[m] =
+// x[2m] and odd[m] = x[2m + 1], complex floats stored (re, im). Output
+// y[j] = x[2j] / 2 + sum_i taps[i] (x[2j - 2i - 1] + x[2j + 2i + 1])
+//      = even[j] / 2 + sum_i taps[i] (odd[j - i - 1] + odd[j + i]),
+// so consecutive outputs read consecutive samples of each stream: two
+// outputs per vector. `odd` points at odd[0] with kPairs readable samples
+// before it; both streams are readable (zero outside the signal) up to
+// index outPairs * 2 + kPairs. `store(j, v)` takes outputs 2j and 2j + 1.
+template <int K, typename Store>
+void HalveStreams(const HalfBand<K>& filter, const float* even, const float* odd, std::size_t outPairs,
+                  Store store) {
+  constexpr int kPairs = HalfBand<K>::kPairs;
+  std::array<float, kPairs> taps{};
+  for (int i = 0; i < kPairs; ++i) taps[static_cast<std::size_t>(i)] = static_cast<float>(filter.taps[static_cast<std::size_t>(i)]);
+  const Pair half = {0.5f, 0.5f, 0.5f, 0.5f};
+  for (std::size_t p = 0; p < outPairs; ++p) {
+    const std::size_t j = 2 * p;
+    Pair a = half * LoadPair(even + 2 * j);
+    Pair b = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < kPairs; i += 2) {
+      const auto at = static_cast<std::ptrdiff_t>(j);
+      a += taps[static_cast<std::size_t>(i)] * (LoadPair(odd + 2 * (at - i - 1)) + LoadPair(odd + 2 * (at + i)));
+      if (i + 1 < kPairs) {
+        b += taps[static_cast<std::size_t>(i + 1)] *
+             (LoadPair(odd + 2 * (at - i - 2)) + LoadPair(odd + 2 * (at + i + 1)));
+      }
     }
-    y[j] = {re, im};
+    store(p, a + b);
   }
 }
 
@@ -74,17 +97,43 @@ void HalveInto(const HalfBand<K>& filter, const Complex* x, std::size_t outCount
 void DecimateByFour(std::span<const Complex> input, std::vector<Complex>& output) {
   static const HalfBand<kFirstK> first;
   static const HalfBand<kSecondK> second;
+  constexpr std::size_t kFirstPad = HalfBand<kFirstK>::kPairs + 2;
+  constexpr std::size_t kSecondPad = HalfBand<kSecondK>::kPairs + 2;
   const std::size_t n = input.size();
   const std::size_t half = (n + 1) / 2;
   const std::size_t quarter = (half + 1) / 2;
-  // Zero-padded copies: K samples before sample 0, enough after the last.
-  thread_local std::vector<Complex> padded, middle;
-  padded.assign(kFirstK + 2 * half + kFirstK + 1, Complex());
-  std::copy(input.begin(), input.end(), padded.begin() + kFirstK);
-  middle.assign(kSecondK + 2 * quarter + kSecondK + 1, Complex());
-  HalveInto(first, padded.data() + kFirstK, half, middle.data() + kSecondK);
+  // Output pairs of each stage, and the samples each stream must hold.
+  const std::size_t firstPairs = (half + 1) / 2;
+  const std::size_t secondPairs = (quarter + 1) / 2;
+  thread_local std::vector<float> even1, odd1, even2, odd2, out;
+  // Stage 1's polyphase streams of the input, zero outside it (single
+  // precision keeps the rounding near -140 dB, far below any EVM measured).
+  even1.assign(2 * (2 * firstPairs + kFirstPad), 0.0f);
+  odd1.assign(2 * (kFirstPad + 2 * firstPairs + kFirstPad), 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    float* to = i % 2 == 0 ? &even1[i] : &odd1[2 * kFirstPad + i - 1];
+    to[0] = static_cast<float>(input[i].real());
+    to[1] = static_cast<float>(input[i].imag());
+  }
+  // Stage 1 writes its outputs straight into stage 2's streams.
+  even2.assign(2 * (2 * secondPairs + kSecondPad), 0.0f);
+  odd2.assign(2 * (kSecondPad + 2 * secondPairs + kSecondPad), 0.0f);
+  float* odd2Zero = odd2.data() + 2 * kSecondPad;
+  HalveStreams(first, even1.data(), odd1.data() + 2 * kFirstPad, firstPairs, [&](std::size_t p, Pair v) {
+    std::memcpy(&even2[2 * p], &v, 2 * sizeof(float));
+    std::memcpy(odd2Zero + 2 * p, reinterpret_cast<const char*>(&v) + 2 * sizeof(float), 2 * sizeof(float));
+  });
+  // The middle signal has `half` samples; one computed past its end (odd
+  // `half`) is not part of it.
+  if (half % 2 != 0) {
+    odd2Zero[2 * (half / 2)] = 0.0f;
+    odd2Zero[2 * (half / 2) + 1] = 0.0f;
+  }
+  out.resize(4 * secondPairs);
+  HalveStreams(second, even2.data(), odd2Zero, secondPairs,
+               [&](std::size_t p, Pair v) { std::memcpy(&out[4 * p], &v, sizeof v); });
   output.resize(quarter);
-  HalveInto(second, middle.data() + kSecondK, quarter, output.data());
+  for (std::size_t m = 0; m < quarter; ++m) output[m] = {out[2 * m], out[2 * m + 1]};
 }
 
 }  // namespace emu::dsp

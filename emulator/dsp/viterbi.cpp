@@ -1,6 +1,7 @@
 #include "dsp/viterbi.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace emu::dsp {
@@ -49,11 +50,17 @@ std::vector<std::uint8_t> ViterbiDecode(std::span<const float> soft, bool termin
 
 std::vector<float> Depuncture(std::span<const float> received, const phy::ofdm::RateParams& rate) {
   const std::vector<bool> pattern = phy::ofdm::PuncturePattern(rate.codeRateNum, rate.codeRateDen);
-  std::vector<float> out;
-  out.reserve(received.size() * 2);
-  std::size_t next = 0;
-  for (std::size_t i = 0; next < received.size(); ++i) out.push_back(pattern[i % pattern.size()] ? received[next++] : 0.0f);
-  if (out.size() % 2 != 0) out.push_back(0.0f);
+  std::array<bool, 8> keep{};
+  std::copy(pattern.begin(), pattern.end(), keep.begin());
+  // Every received value takes at most two mother positions (one stolen
+  // before it at most, with the patterns of Figure 17-9).
+  std::vector<float> out(2 * received.size() + 2, 0.0f);
+  std::size_t length = 0, phase = 0;
+  for (std::size_t next = 0; next < received.size(); ++length) {
+    if (keep[phase]) out[length] = received[next++];
+    if (++phase == pattern.size()) phase = 0;
+  }
+  out.resize(length + length % 2);
   return out;
 }
 

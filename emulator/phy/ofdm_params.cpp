@@ -82,7 +82,18 @@ std::uint8_t Scrambler::NextBit() {
 }
 
 void Scrambler::Apply(std::span<std::uint8_t> bits) {
-  for (auto& b : bits) b = static_cast<std::uint8_t>((b ^ NextBit()) & 1U);
+  // The sequence repeats every 127 bits (S(x) is primitive): one period
+  // from the register, then a table walk.
+  std::array<std::uint8_t, 127> period;
+  for (auto& p : period) p = NextBit();
+  std::size_t at = 0;
+  for (auto& b : bits) {
+    b = static_cast<std::uint8_t>((b ^ period[at]) & 1U);
+    if (++at == period.size()) at = 0;
+  }
+  // The register is back where it started after the 127 steps; leave it
+  // where stepping bit by bit would have.
+  for (std::size_t i = 0; i < bits.size() % period.size(); ++i) NextBit();
 }
 
 std::uint8_t RecoverScramblerState(std::span<const std::uint8_t> firstSevenScrambledBits) {
@@ -106,13 +117,19 @@ std::vector<std::uint8_t> ConvolutionalEncode(std::span<const std::uint8_t> bits
   // 0, 2, 3, 5, 6 and g1 = 171 (octal) taps delays 0, 1, 2, 3, 6 (Figure 17-8).
   constexpr unsigned kG0 = 0b1101101;  // delay d at bit d
   constexpr unsigned kG1 = 0b1001111;
-  std::vector<std::uint8_t> out;
-  out.reserve(bits.size() * 2);
+  // Output pair of every register value: parity of g0 taps at bit 0, of g1 at bit 1.
+  static const std::array<std::uint8_t, 128> outputs = [] {
+    std::array<std::uint8_t, 128> t{};
+    for (unsigned reg = 0; reg < 128; ++reg)
+      t[reg] = static_cast<std::uint8_t>((std::popcount(reg & kG0) & 1) | ((std::popcount(reg & kG1) & 1) << 1));
+    return t;
+  }();
+  std::vector<std::uint8_t> out(bits.size() * 2);
   unsigned reg = 0;
-  for (const std::uint8_t b : bits) {
-    reg = ((reg << 1) | (b & 1U)) & 0x7F;
-    out.push_back(static_cast<std::uint8_t>(std::popcount(reg & kG0) & 1));
-    out.push_back(static_cast<std::uint8_t>(std::popcount(reg & kG1) & 1));
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    reg = ((reg << 1) | (bits[i] & 1U)) & 0x7F;
+    out[2 * i] = outputs[reg] & 1U;
+    out[2 * i + 1] = static_cast<std::uint8_t>(outputs[reg] >> 1);
   }
   return out;
 }
@@ -126,10 +143,16 @@ std::vector<bool> PuncturePattern(int codeRateNum, int codeRateDen) {
 
 std::vector<std::uint8_t> Puncture(std::span<const std::uint8_t> coded, const RateParams& rate) {
   const std::vector<bool> pattern = PuncturePattern(rate.codeRateNum, rate.codeRateDen);
-  std::vector<std::uint8_t> out;
-  out.reserve(coded.size());
-  for (std::size_t i = 0; i < coded.size(); ++i)
-    if (pattern[i % pattern.size()]) out.push_back(coded[i]);
+  std::array<bool, 8> keep{};
+  std::copy(pattern.begin(), pattern.end(), keep.begin());
+  std::vector<std::uint8_t> out(coded.size());
+  std::size_t kept = 0, phase = 0;
+  for (const std::uint8_t c : coded) {
+    out[kept] = c;
+    kept += keep[phase] ? 1 : 0;
+    if (++phase == pattern.size()) phase = 0;
+  }
+  out.resize(kept);
   return out;
 }
 
