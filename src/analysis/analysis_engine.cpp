@@ -19,10 +19,8 @@
 #include "packets/packet_source.h"
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "capture/capture_state.h"
-#include "frame/frame_state.h"
+#include "frame/lifecycle.h"
 #include "multianalysis/multi_analysis_state.h"
-#include "spectrum/spectrum_state.h"
 #include "frame/timer_controls.h"
 #include "spectrum/power_lts.h"
 #include "spectrum/power_mask_verdict.h"
@@ -36,7 +34,7 @@ namespace {
 
 // The data-rate index of the capture being analysed.
 int CurrentDataRate() {
-  return g_captureCnt > 0 ? CaptureContext().multiCaptureDataRate
+  return g_captureCnt > 0 ? CaptureDataRate()
                           : MultiAnalysisContext().settings.dataRate;
 }
 
@@ -97,7 +95,7 @@ void AnalysePacket(zrapiHndl& hndl, zrapiCapture& packet, int type, int analysed
   StopAnalysisTimer(type);
   if (result == 0) return;
   if (ltsFailed) {
-    RaiseAfterPackets(result, FrameContext().lastErrorMessage, analysed);
+    RaiseAfterPackets(result, LastErrorMessage(), analysed);
   }
   RaiseAfterPackets(OffsetCode(result, kInstrumentCodeOffset),
                     std::string(hndl.errorText, BoundedLength(hndl.errorText, kMessageSize - 1)),
@@ -134,7 +132,7 @@ void SpectralFlatnessVerdict(int type) {
       EvaluateFlatness11n(wifiMode, out, 0, -1);
     }
   } catch (...) {
-    RaiseText(17, SpectrumContext().flatnessText);
+    RaiseText(17, FlatnessText());
   }
 
   namespace fu = follow_up;
@@ -181,7 +179,7 @@ void AverageAndVerifyMask(const zrapiAnalysis* analysis, const zrapiCapture& pac
                                       "Error: Fail to create an array for power average\n");
   Propagate(AverageVectorMeasurement("y", y.data(), n));
 
-  const VectorSets* xSets = FindSeries(StoreContext().realValues, "x");
+  const VectorSets* xSets = FiledRealSets("x");
   if (xSets == nullptr || xSets->empty()) Raise(11, "Cannot find the element 'x' in the result\n");
   std::vector<double> x = xSets->front();
 
@@ -274,7 +272,7 @@ int RunAnalysisEngine(zrapiAnalysis* analysis, int type) {
       Raise(9, "Error: Invalid data capture. Capture count is 0\n");
     }
     RequireCaptureRecord();
-    zrapiHndl& hndl = *FrameContext().hndl;
+    zrapiHndl& hndl = *BoundHandlePointer();
     if (hndl.capturedData == nullptr || hndl.capturedData->numSamples < 1) {
       Raise(9, "Error: Invalid data capture. Capture data length is 0\n");
     }

@@ -7,7 +7,7 @@
 #include "spectrum/power_mask_verdict.h"
 #include "store/measurement_retrieval.h"
 #include "frame/call_frame.h"
-#include "frame/frame_state.h"
+#include "frame/lifecycle.h"
 #include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
@@ -24,7 +24,7 @@ class AnalysisSelection {
   AnalysisSelection(const AnalysisSelection&) = delete;
   AnalysisSelection& operator=(const AnalysisSelection&) = delete;
   ~AnalysisSelection() {
-    if (zrapiHndl* hndl = FrameContext().hndl) hndl->currentAnalysis = nullptr;
+    if (zrapiHndl* hndl = BoundHandlePointer()) hndl->currentAnalysis = nullptr;
   }
 };
 

@@ -7,7 +7,7 @@
 #include "ZRapiExt.h"
 #include "frame/call_frame.h"
 #include "capture/capture_state.h"
-#include "frame/frame_state.h"
+#include "frame/lifecycle.h"
 #include "zrapi.h"
 
 namespace zr6050ext {
@@ -65,7 +65,7 @@ void RequireValidDataRate(int dataRate) {
 }
 
 zrapiHndl& BoundHandle() {
-  zrapiHndl* hndl = FrameContext().hndl;
+  zrapiHndl* hndl = BoundHandlePointer();
   if (hndl == nullptr) Raise(1, "Error: hndl is null pointer\n");
   return *hndl;
 }
@@ -164,6 +164,14 @@ int FinishSequenceCapture() {
     NoteCaptureRecordFilled();
   });
 }
+
+int CaptureDataRate() { return CaptureContext().multiCaptureDataRate; }
+
+bool Ht40CapturePending() { return CaptureContext().ht40Pending; }
+
+void GiveUpPendingHt40Capture() { CaptureContext().ht40Pending = false; }
+
+int PlainCaptureArmings() { return CaptureContext().plainArmings; }
 
 void NoteCaptureRecordFilled() { CaptureContext().recordReplaced = false; }
 

@@ -4,11 +4,23 @@
 #ifndef ZR6050EXT_CAPTURE_CAPTURE_SETUP_H
 #define ZR6050EXT_CAPTURE_CAPTURE_SETUP_H
 
-#include "capture/capture_state.h"
-
 class zrapiHndl;
 
 namespace zr6050ext {
+
+// The eight arguments that describe one multi-packet capture. Times in µs
+// (the tester captures captureTime + 3 µs per packet), levels in dBm,
+// triggerLevel in dB relative to the analyser's reference level.
+struct CaptureArguments {
+  int dataRate = 0;  // data-rate index 0..52, selects the peak-to-average row
+  double freqMHz = 0.0;
+  double rmsPowerLevel = 0.0;
+  int captureTime = 0;
+  int skipPktCnt = 0;
+  int captureCount = 0;
+  int rfPort = 0;
+  double triggerLevel = 0.0;
+};
 
 inline constexpr int kDataRateCount = 53;
 // Longest packet capture time in µs: the capture length (time + 3 µs) of one
@@ -77,6 +89,21 @@ void NoteCaptureRecordFilled();
 void NoteCaptureRecordReplaced();
 // Refuses (code 9) a record that a waveform load replaced.
 void RequireCaptureRecord();
+
+// Data-rate index of the last plain or HT40 capture initiated, also of one
+// that was then refused (0 before the first): the rate of the packets that
+// g_captureCnt counts.
+int CaptureDataRate();
+// True while an HT40 capture is armed and waits for ZR6050EXT_FinishMultiCapture
+// to take its two side bands.
+bool Ht40CapturePending();
+// Another sequence armed on the tester replaces the HT40 capture armed
+// before: its Finish then takes the plain path.
+void GiveUpPendingHt40Capture();
+// Plain and HT40 captures initiated since the library was loaded: a
+// multi-analysis run notes the count when it arms its sequence and knows,
+// when it is collected, whether a plain capture has replaced it since.
+int PlainCaptureArmings();
 
 // Trigger level of the side-band captures of an HT40 measurement: the
 // caller's level with a free-run trigger, else the lowest level the

@@ -1,23 +1,12 @@
 // State of the multi-packet capture (g_captureCnt itself is exported data,
-// defined with the library context).
+// defined with the library context). Only the capture's own files include
+// this header; its neighbours and the tests use capture_setup.h.
 #ifndef ZR6050EXT_CAPTURE_CAPTURE_STATE_H
 #define ZR6050EXT_CAPTURE_CAPTURE_STATE_H
 
-namespace zr6050ext {
+#include "capture/capture_setup.h"
 
-// The eight arguments that describe one multi-packet capture. Times in µs
-// (the tester captures captureTime + 3 µs per packet), levels in dBm,
-// triggerLevel in dB relative to the analyser's reference level.
-struct CaptureArguments {
-  int dataRate = 0;  // data-rate index 0..52, selects the peak-to-average row
-  double freqMHz = 0.0;
-  double rmsPowerLevel = 0.0;
-  int captureTime = 0;
-  int skipPktCnt = 0;
-  int captureCount = 0;
-  int rfPort = 0;
-  double triggerLevel = 0.0;
-};
+namespace zr6050ext {
 
 struct CaptureState {
   int multiCaptureDataRate = 0;

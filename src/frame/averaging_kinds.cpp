@@ -44,4 +44,6 @@ AveragingKind AveragingKindOf(std::string_view measurementName) {
   return static_cast<AveragingKind>(it->second);
 }
 
+const AveragingKindTable& AveragingKinds() { return FrameContext().averagingKinds; }
+
 }  // namespace zr6050ext

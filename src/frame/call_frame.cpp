@@ -16,6 +16,12 @@ void ClearError() {
   std::memset(f.lastErrorMessage, 0, sizeof f.lastErrorMessage);
 }
 
+int LastErrorCode() { return FrameContext().lastErrorCode; }
+
+const char* LastErrorMessage() { return FrameContext().lastErrorMessage; }
+
+void SetErrorCode(int code) { FrameContext().lastErrorCode = code; }
+
 void SetMessageV(const char* format, va_list args) {
   FrameState& f = FrameContext();
   zrcommon::FormatIntoV(f.lastErrorMessage, sizeof f.lastErrorMessage, format, args);

@@ -32,6 +32,15 @@ struct Failure {
 // Clears lastErrorCode and all of lastErrorMessage.
 void ClearError();
 
+// The last failure as the frame holds it: its code, and the library's own
+// message (a buffer of kMessageSize characters, always terminated, all zero
+// after a cleared call). LastErrorText() adds the fall-backs the export shows.
+int LastErrorCode();
+const char* LastErrorMessage();
+// Sets lastErrorCode without a message, for the results that pass a closed
+// library's code on with no text of the library's own.
+void SetErrorCode(int code);
+
 // Writes the message (printf format, bounded to 1024 characters, always
 // terminated), sets lastErrorCode and throws Failure.
 [[noreturn]] void Raise(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,21 +1,19 @@
 // State of the library frame: the bound instrument handle, the last error,
-// the library's timer and logger, and the averaging-kind table.
+// the library's timer and logger, and the averaging-kind table. Only the
+// frame's own files include this header; the other subsystems and the tests
+// read the frame through call_frame.h, lifecycle.h, timer_controls.h and
+// averaging_kinds.h.
 #ifndef ZR6050EXT_FRAME_FRAME_STATE_H
 #define ZR6050EXT_FRAME_FRAME_STATE_H
 
 #include <map>
 #include <string>
 
+#include "frame/averaging_kinds.h"
+
 class zrapiHndl;
 
 namespace zr6050ext {
-
-// How a measurement is averaged across result sets.
-enum AveragingKind : int {
-  kArithmetic = 0,
-  kPowerDb = 1,      // 10^(v/10) ... 10*log10
-  kAmplitudeDb = 2,  // 10^(v/20) ... 20*log10
-};
 
 struct FrameState {
   zrapiHndl* hndl = nullptr;  // the caller's handle, not owned
@@ -31,7 +29,7 @@ struct FrameState {
   double timerStartTime = 0.0;
   double timerStopTime = 0.0;
   double timerDuration = 0.0;
-  std::map<std::string, int, std::less<>> averagingKinds;
+  AveragingKindTable averagingKinds;
 };
 
 // The process-wide state of the library frame: created when the library is loaded,

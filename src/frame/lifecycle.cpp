@@ -90,6 +90,10 @@ void WriteVersion(char* buffer, int bufferSize) {
   if (used + 1 < size) std::snprintf(buffer + used, size - used, "%s", extensionVersion.get());
 }
 
+zrapiHndl* BoundHandlePointer() { return FrameContext().hndl; }
+
+bool LibraryStarted() { return FrameContext().initialised; }
+
 const char* LastErrorText() {
   const FrameState& f = FrameContext();
   if (f.lastErrorMessage[0] != '\0') return f.lastErrorMessage;

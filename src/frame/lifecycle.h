@@ -21,6 +21,13 @@ void TerminateLibrary();
 // Writes the version line and the extension API's version text into buffer,
 // bounded to bufferSize characters and always terminated.
 void WriteVersion(char* buffer, int bufferSize);
+// The handle the last ZR6050EXT_Init was given, null before the first. It is
+// kept after ZR6050EXT_Terminate, when the caller may already have destroyed
+// it: compare it, but follow it only while the library is started (or
+// inside InitLibrary, once it is bound).
+zrapiHndl* BoundHandlePointer();
+// True from a successful ZR6050EXT_Init until ZR6050EXT_Terminate.
+bool LibraryStarted();
 // The text that explains the last failure: the library's message, else the
 // bound handle's own error text, else "N/A".
 const char* LastErrorText();

@@ -27,6 +27,11 @@ struct AnalysisLabel {
 
 }  // namespace
 
+LibraryTimerReading ReadLibraryTimer() {
+  const FrameState& f = FrameContext();
+  return {f.timerId, f.loggerId, f.timerStartTime, f.timerStopTime, f.timerDuration};
+}
+
 void StartLibraryTimer() {
   FrameState& f = FrameContext();
   if (f.timerId == -1) {

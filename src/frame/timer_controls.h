@@ -9,6 +9,19 @@ namespace zr6050ext {
 // runs from the first start of the library.
 inline constexpr const char* kLibraryTimerName = "ZR6050EXT";
 
+// The library's timer and logger as the tester's timer and logger libraries
+// know them: ids (-1 until created), the start of the whole-library interval
+// (set once, at the first start), and the stop time and duration of the last
+// stop on the timer, s.
+struct LibraryTimerReading {
+  int timerId = -1;
+  int loggerId = -1;
+  double startTime = 0.0;
+  double stopTime = 0.0;
+  double lastDuration = 0.0;
+};
+LibraryTimerReading ReadLibraryTimer();
+
 // Creates and starts the timer and creates the logger, each once per process.
 void StartLibraryTimer();
 // Forgets the durations kept so far; the timer keeps running.

@@ -6,7 +6,6 @@
 
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "frame/frame_state.h"
 #include "multianalysis/multi_analysis_state.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
@@ -19,7 +18,7 @@ MultiAnalysisState& State() { return MultiAnalysisContext(); }
 // Records a failure without leaving: the lookup goes on filling its outputs.
 int Report(int code, const char* message) {
   SetMessage("%s", message);
-  FrameContext().lastErrorCode = code;
+  SetErrorCode(code);
   return code;
 }
 
@@ -148,12 +147,12 @@ int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureL
     *captureCount = entry->captureCount;
     lengthUs = entry->captureTime;
   }
-  if (FrameContext().lastErrorCode == 0) {
+  if (LastErrorCode() == 0) {
     if (*captureCount <= 0) Report(12, "Error: GetAnalysisCountAndLength() => invalid capture count\n");
     if (lengthUs <= 0) Report(12, "Error: GetAnalysisCountAndLength() => invalid capture length\n");
   }
   *captureLength = lengthUs + kCaptureMarginUs;
-  return FrameContext().lastErrorCode;
+  return LastErrorCode();
 }
 
 MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const zrapiCapture& record, int index,

@@ -8,7 +8,6 @@
 #include "ZRapiExt.h"
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "capture/capture_state.h"
 #include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
@@ -67,7 +66,7 @@ void InitiateRun() {
   state.captureCount = 0;
   state.armedLengthsUs.clear();
   // The tester is armed anew: an HT40 capture armed before is given up.
-  CaptureContext().ht40Pending = false;
+  GiveUpPendingHt40Capture();
   RequireTable();
   RequireValidDataRate(state.settings.dataRate);
   const SequenceSteps steps = BuildSteps(OrderedEntries());
@@ -95,7 +94,7 @@ void InitiateRun() {
                                 static_cast<std::size_t>(steps.packetCount[s]), steps.lengthUs[s]);
   }
   state.captureCount = static_cast<int>(state.armedLengthsUs.size());
-  state.armedAfterPlainArmings = CaptureContext().plainArmings;
+  state.armedAfterPlainArmings = PlainCaptureArmings();
 }
 
 // Where each packet of the collected sequence starts, in samples, counted at
@@ -105,7 +104,7 @@ void RecordPacketPositions() {
   std::vector<int> lengthsUs = std::move(state.armedLengthsUs);
   state.armedLengthsUs.clear();
   // A plain capture armed since has replaced this run's sequence.
-  if (CaptureContext().plainArmings != state.armedAfterPlainArmings) lengthsUs.clear();
+  if (PlainCaptureArmings() != state.armedAfterPlainArmings) lengthsUs.clear();
   state.captureCount = static_cast<int>(lengthsUs.size());
   state.captureOffsets.clear();
   int offset = 0;

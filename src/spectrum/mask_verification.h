@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "spectrum/spectrum_state.h"
+#include "spectrum/segment_mask.h"
 
 namespace zr6050ext {
 

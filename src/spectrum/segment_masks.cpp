@@ -23,14 +23,22 @@ const MaskTable* StandardMaskTable(int maskType) {
   }
 }
 
-SegmentMask& UserSegmentsMask(MaskSide side, bool isHT40) {
+namespace {
+
+SegmentMask& UserMaskToDefine(MaskSide side, bool isHT40) {
   SpectrumState& s = SpectrumContext();
   if (side == MaskSide::Upper) return isHT40 ? s.userUpper40 : s.userUpper20;
   return isHT40 ? s.userLower40 : s.userLower20;
 }
 
+}  // namespace
+
+const SegmentMask& UserSegmentsMask(MaskSide side, bool isHT40) {
+  return UserMaskToDefine(side, isHT40);
+}
+
 int DefineUserSegmentsMask(MaskSide side, bool isHT40, const MaskBreakPoints& breakPoints) {
-  SegmentMask& mask = UserSegmentsMask(side, isHT40);
+  SegmentMask& mask = UserMaskToDefine(side, isHT40);
   mask.clear();
   int number = 1;  // s1 to s4
   for (const MaskPoint& p : breakPoints) {

@@ -7,7 +7,6 @@
 #include <array>
 
 #include "spectrum/mask_verification.h"
-#include "spectrum/spectrum_state.h"
 
 namespace zr6050ext {
 
@@ -38,8 +37,9 @@ const MaskTable* StandardMaskTable(int maskType);
 
 enum class MaskSide { Upper, Lower };
 
-// The user mask for one side and channel width (HT40 or 20 MHz).
-SegmentMask& UserSegmentsMask(MaskSide side, bool isHT40);
+// The user mask for one side and channel width (HT40 or 20 MHz): empty
+// (undefined) until a definition succeeds.
+const SegmentMask& UserSegmentsMask(MaskSide side, bool isHT40);
 
 // Code of a break point below its predecessor; returned to the caller but
 // never stored as the last error code.

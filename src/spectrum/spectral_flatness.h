@@ -90,10 +90,14 @@ struct FlatnessOutputs {
 // The work of LoResultSpectralFlatness11AG and 11N, run inside the caller's
 // call frame: judges the channel estimates filed in the store ("hhEst", or
 // "channelEst" with its interleaved streams) and writes the outputs. A
-// refusal writes the flatness text (SpectrumState::flatnessText), makes it
-// the call's message and raises its code.
+// refusal writes the flatness text (FlatnessText()), makes it the call's
+// message and raises its code.
 void EvaluateFlatness11ag(const FlatnessOutputs& out, int indexResult);
 void EvaluateFlatness11n(int wifiMode, const FlatnessOutputs& out, int streamIndex, int indexResult);
+
+// The text of the last refused flatness evaluation (kept until the next
+// refusal; empty before the first), which an analysis reports with code 17.
+const char* FlatnessText();
 
 
 }  // namespace zr6050ext

@@ -119,6 +119,8 @@ struct Estimate {
 
 }  // namespace
 
+const char* FlatnessText() { return SpectrumContext().flatnessText; }
+
 void FlatnessOutputs::Prepare() const {
   if (pass != nullptr) *pass = 0;
   if (carrierNoSize < kFlatnessSections || marginSize < kFlatnessSections ||

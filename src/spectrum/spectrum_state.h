@@ -1,25 +1,14 @@
 // State of the spectrum verification: the four user-defined segment masks,
 // the working mask that a standard mask type is rebuilt into at every
-// verification, and the text of the last spectral-flatness failure.
+// verification, and the text of the last spectral-flatness failure. Only the
+// spectrum's own files include this header; its neighbours and the tests use
+// segment_masks.h and spectral_flatness.h.
 #ifndef ZR6050EXT_SPECTRUM_SPECTRUM_STATE_H
 #define ZR6050EXT_SPECTRUM_SPECTRUM_STATE_H
 
-#include <vector>
+#include "spectrum/segment_mask.h"
 
 namespace zr6050ext {
-
-// One break point of a transmit spectrum mask: offset from the carrier in MHz
-// (a magnitude: the same record serves both sides of the carrier) and the
-// mask level in dB relative to the spectrum's peak (0 at the peak, negative
-// below it).
-struct MaskPoint {
-  double freqOffsetMHz;
-  double levelDb;
-};
-
-// Break points ascending in offset. A defined mask holds (0, 0) and four
-// break points; an empty mask is an undefined one.
-using SegmentMask = std::vector<MaskPoint>;
 
 struct SpectrumState {
   SegmentMask userUpper20;

@@ -85,6 +85,31 @@ void RemoveMeasurement(StoreMap map, const char* name) {
   }
 }
 
+const VectorSets* FiledRealSets(std::string_view name) { return FindSeries(Store().realValues, name); }
+
+const VectorSets* FiledImagSets(std::string_view name) { return FindSeries(Store().imagValues, name); }
+
+const std::vector<int>* FiledInts(std::string_view name) { return FindSeries(Store().intValues, name); }
+
+const std::vector<std::string>* FiledTexts(std::string_view name) {
+  return FindSeries(Store().stringValues, name);
+}
+
+std::size_t FiledNameCount(StoreMap map) {
+  const MeasurementStore& store = Store();
+  switch (map) {
+    case StoreMap::Real:
+      return store.realValues.size();
+    case StoreMap::Imag:
+      return store.imagValues.size();
+    case StoreMap::Int:
+      return store.intValues.size();
+    case StoreMap::String:
+      return store.stringValues.size();
+  }
+  return 0;
+}
+
 void ClearMeasurementStores(int analysisType) {
   if (analysisType == ANALYSIS_FFT) {
     // A new spectrum replaces the previous one; every other result stays.

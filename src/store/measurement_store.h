@@ -71,6 +71,16 @@ void ClearMeasurementStores(int analysisType);
 // averaging kind; returns 0 or a code with its message.
 int AverageVectorMeasurement(const char* name, double* out, int outSize);
 
+// The store as its neighbours read it: the result sets filed under a name in
+// one map (null when that map does not have the name; never changed through
+// the pointer, which is valid until the store changes), and how many names
+// one map holds.
+const VectorSets* FiledRealSets(std::string_view name);
+const VectorSets* FiledImagSets(std::string_view name);
+const std::vector<int>* FiledInts(std::string_view name);
+const std::vector<std::string>* FiledTexts(std::string_view name);
+std::size_t FiledNameCount(StoreMap map);
+
 // The process-wide state of the measurement store: created when the library is loaded,
 // destroyed when it is unloaded. Only its own subsystem writes it.
 MeasurementStore& StoreContext();

@@ -17,7 +17,7 @@
 #include "store/measurement_store.h"
 #include "waveform/single_segment_playback.h"
 #include "frame/call_frame.h"
-#include "frame/frame_state.h"
+#include "frame/lifecycle.h"
 #include "spectrum/required_pointers.h"
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
@@ -80,7 +80,7 @@ void RunRxPerSweep(int waveformIndex, double freqMHz, double startDbm, double st
   RequireFinite(vsaPowerLevel, "vsaPowerLevel");
   RequireFinite(perSetting, "perSetting");
 
-  zrapiHndl& hndl = *FrameContext().hndl;
+  zrapiHndl& hndl = *BoundHandlePointer();
   hndl.generatorSettings.rfFreqHz = freqMHz * 1000000.0;
   hndl.receiverSettings.rfFreqHz = freqMHz * 1000000.0;
   hndl.receiverSettings.captureSetupFlag = 1;

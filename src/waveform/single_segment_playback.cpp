@@ -7,7 +7,7 @@
 
 #include "ZRapiExt.h"
 #include "frame/call_frame.h"
-#include "frame/frame_state.h"
+#include "frame/lifecycle.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace zr6050ext {
@@ -24,7 +24,7 @@ void LoadMultiSegmentWaveFile(const char* modFileName, const char* markerFileNam
 }
 
 void ApplyGeneratorSettings(double freqMHz, double powerDbm, int vsgPort) {
-  zrapiHndl& hndl = *FrameContext().hndl;
+  zrapiHndl& hndl = *BoundHandlePointer();
   const double freqHz = freqMHz * 1000000.0;
   hndl.generatorSettings.rfFreqHz = freqHz;
   hndl.generatorSettings.vsg[0].port = vsgPort;

@@ -14,7 +14,7 @@
 
 #include "capture/capture_setup.h"
 #include "frame/generator_handle.h"
-#include "frame/frame_state.h"
+#include "frame/lifecycle.h"
 #include "waveform/waveform_state.h"
 #include "waveform/marker_layout.h"
 #include "zr6050ext/zr6050ext.h"
@@ -31,7 +31,7 @@ WaveformGeneratorState& Generator() { return GeneratorContext(); }
 // refused load leaves the record as it was).
 bool LoadIntoGenerator(zrapiHndl& handle, const char* fileName) {
   if (handle.LoadSignalFile(fileName) != 0) return false;
-  if (&handle == FrameContext().hndl) NoteCaptureRecordReplaced();
+  if (&handle == BoundHandlePointer()) NoteCaptureRecordReplaced();
   return handle.capturedData != nullptr;
 }
 

@@ -15,7 +15,8 @@
 #include "engine_fixture.h"
 #include "frame/call_frame.h"
 
-using zr6050ext::StoreContext;
+using zr6050ext::FiledNameCount;
+using zr6050ext::StoreMap;
 using zr6050ext::MultiAnalysisContext;
 
 namespace {
@@ -526,7 +527,7 @@ TEST_F(EngineFixture, PowerOnLongTrainingSymbolsByRateAndCaptureKind) {
     for (const auto& set : lts) EXPECT_NEAR(set[0], -20.0, 1e-9);  // samples of 0.1 + 0j
     EXPECT_EQ(ZREMU_JournalCount("Analyze"), 0);
     if (c.ltsSets == 0) {
-      EXPECT_TRUE(StoreContext().realValues.empty());
+      EXPECT_EQ(FiledNameCount(StoreMap::Real), 0u);
     }
   }
 }

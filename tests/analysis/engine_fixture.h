@@ -12,7 +12,6 @@
 
 #include "control/zremu_control.h"
 #include "control/zremu_script.h"
-#include "capture/capture_state.h"
 #include "multianalysis/multi_analysis_state.h"
 #include "store_contents.h"
 #include "support/capture_fixture.h"
@@ -22,12 +21,13 @@ class EngineFixture : public CaptureFixture {
  public:
   // A record of `samples` samples whose sample n is value(n) (real part; the
   // imaginary part is 0) left by a multi-packet capture of `packets` packets
-  // at data-rate index dataRate.
+  // at data-rate index dataRate: the capture is initiated for real (which
+  // empties the store), then its record is laid down instead of collected.
   void PlainRecord(int packets, int samples, int dataRate = 4,
                    const std::function<double(int)>& value = [](int) { return 0.1; }) {
+    ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(dataRate, 2412.0, 0.0, 100, 0, packets, 2, -25.0), 0)
+        << ZR6050EXT_GetLastErr();
     hndl->capturedData = MakeRecord(samples, value, hndl->capturedData);
-    g_captureCnt = packets;
-    zr6050ext::CaptureContext().multiCaptureDataRate = dataRate;
   }
 
   // The state a collected multi-analysis run leaves: the table, `packets`

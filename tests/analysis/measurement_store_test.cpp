@@ -115,10 +115,11 @@ TEST_F(ClearStoresTest, AnyOtherTypeEmptiesAllFourMaps) {
   for (int type : {int{ANALYSIS_11AG}, int{ANALYSIS_MASK}, 0, 99}) {
     SetUp();
     zr6050ext::ClearMeasurementStores(type);
-    const auto& store = zr6050ext::StoreContext();
-    EXPECT_TRUE(store.realValues.empty()) << type;
-    EXPECT_TRUE(store.imagValues.empty()) << type;
-    EXPECT_TRUE(store.intValues.empty()) << type;
-    EXPECT_TRUE(store.stringValues.empty()) << type;
+    using zr6050ext::FiledNameCount;
+    using zr6050ext::StoreMap;
+    EXPECT_EQ(FiledNameCount(StoreMap::Real), 0u) << type;
+    EXPECT_EQ(FiledNameCount(StoreMap::Imag), 0u) << type;
+    EXPECT_EQ(FiledNameCount(StoreMap::Int), 0u) << type;
+    EXPECT_EQ(FiledNameCount(StoreMap::String), 0u) << type;
   }
 }

@@ -92,7 +92,8 @@ void CheckCatalogue(std::initializer_list<int> analysisTypes, int captureType,
     }
   }
 
-  const auto& store = zr6050ext::StoreContext();
+  using zr6050ext::FiledNameCount;
+  using zr6050ext::StoreMap;
   for (int type : analysisTypes) {
     SCOPED_TRACE("analysis type " + std::to_string(type));
     zr6050ext::ClearMeasurementStores(0);
@@ -134,15 +135,15 @@ void CheckCatalogue(std::initializer_list<int> analysisTypes, int captureType,
       imags += e.kind == FilingKind::kImagPart;
       texts += e.kind == FilingKind::kText;
     }
-    EXPECT_EQ(store.intValues.size(), ints);
-    EXPECT_EQ(store.realValues.size(), reals);
-    EXPECT_EQ(store.imagValues.size(), imags);
-    EXPECT_EQ(store.stringValues.size(), texts);
+    EXPECT_EQ(FiledNameCount(StoreMap::Int), ints);
+    EXPECT_EQ(FiledNameCount(StoreMap::Real), reals);
+    EXPECT_EQ(FiledNameCount(StoreMap::Imag), imags);
+    EXPECT_EQ(FiledNameCount(StoreMap::String), texts);
 
     zr6050ext::ClearMeasurementStores(0);
     R empty;
     ASSERT_EQ(zr6050ext::UnpackResult(type, &empty, captureType), 0) << LastMessage();
-    EXPECT_TRUE(store.imagValues.empty());
+    EXPECT_EQ(FiledNameCount(StoreMap::Imag), 0u);
     for (const auto& e : expected) {
       SCOPED_TRACE(e.name);
       if (IsInteger(e.kind)) {
@@ -325,11 +326,13 @@ TEST(ResultUnpacker, RefusesAResultOfAnotherClassAndFilesNothing) {
       {ANALYSIS_BLUETOOTH, 0, std::make_shared<zrapiResultPower>(),
        "Error: results object is not bluetooth analysis type\n"},
   };
-  const auto& store = zr6050ext::StoreContext();
+  using zr6050ext::FiledNameCount;
+  using zr6050ext::StoreMap;
   for (const Case& c : cases) {
     EXPECT_EQ(zr6050ext::UnpackResult(c.type, c.result.get(), c.captureType), 1) << c.message;
     EXPECT_EQ(LastMessage(), c.message);
-    EXPECT_TRUE(store.intValues.empty() && store.realValues.empty() && store.stringValues.empty());
+    EXPECT_TRUE(FiledNameCount(StoreMap::Int) == 0 && FiledNameCount(StoreMap::Real) == 0 &&
+                FiledNameCount(StoreMap::String) == 0);
   }
 }
 
@@ -344,8 +347,10 @@ TEST(ResultUnpacker, NullResultAndTypesWithoutCatalogue) {
     EXPECT_EQ(zr6050ext::UnpackResult(type, &power, 0), 0) << type;
     EXPECT_EQ(LastMessage(), "");
   }
-  const auto& store = zr6050ext::StoreContext();
-  EXPECT_TRUE(store.intValues.empty() && store.realValues.empty() && store.stringValues.empty());
+  using zr6050ext::FiledNameCount;
+  using zr6050ext::StoreMap;
+  EXPECT_TRUE(FiledNameCount(StoreMap::Int) == 0 && FiledNameCount(StoreMap::Real) == 0 &&
+              FiledNameCount(StoreMap::String) == 0);
 }
 
 // An FFT result of an HT40 capture whose sub-spectra carry their index in x.
@@ -391,7 +396,7 @@ TEST(ResultUnpacker, Ht40NullSubResultStopsAndKeepsWhatWasFiled) {
   EXPECT_EQ(zr6050ext::UnpackResult(ANALYSIS_FFT, &noArray, 1), 1) << "count without an array";
   auto none = Ht40Result({});
   EXPECT_EQ(zr6050ext::UnpackResult(ANALYSIS_MASK, none.get(), 1), 0);
-  EXPECT_TRUE(zr6050ext::StoreContext().intValues.empty());
+  EXPECT_EQ(zr6050ext::FiledNameCount(zr6050ext::StoreMap::Int), 0u);
 }
 
 }  // namespace

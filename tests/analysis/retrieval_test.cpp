@@ -8,7 +8,7 @@
 #include "store/measurement_store.h"
 #include "analysis/store_contents.h"
 #include "frame/averaging_kinds.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "zr6050ext/zr6050ext.h"
 
 using namespace storetest;
@@ -255,7 +255,7 @@ TEST_F(RetrievalTest, EveryRefusalHasItsCodeAndMessage) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.call(), c.code) << c.what;
     EXPECT_EQ(LastMessage(), c.message) << c.what;
-    EXPECT_EQ(zr6050ext::FrameContext().lastErrorCode, c.code) << c.what;
+    EXPECT_EQ(zr6050ext::LastErrorCode(), c.code) << c.what;
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(RetrievalTest, SuccessClearsThePreviousError) {
   ASSERT_EQ(ZR6050EXT_GetNumberOfResultSet("nope", &n), 11);
   ASSERT_EQ(ZR6050EXT_GetNumberOfResultSet("evmData", &n), 0);
   EXPECT_EQ(LastMessage(), "");
-  EXPECT_EQ(zr6050ext::FrameContext().lastErrorCode, 0);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), 0);
 }
 
 TEST_F(RetrievalTest, VectorAverageIsElementWiseInTheLinearDomain) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/measurement_store.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "zrapi.h"
 
 namespace storetest {
@@ -31,25 +31,35 @@ inline void FileComplexSet(const char* name, const std::vector<double>& real,
   zr6050ext::FileImagVector(name, m);
 }
 
-inline Sets SetsOf(const zr6050ext::NameMap<zr6050ext::VectorSets>& map, const char* name) {
-  const auto* sets = zr6050ext::FindSeries(map, name);
+inline Sets RealSets(const char* name) {
+  const auto* sets = zr6050ext::FiledRealSets(name);
   return sets ? *sets : Sets{};
 }
 
-inline Sets RealSets(const char* name) { return SetsOf(zr6050ext::StoreContext().realValues, name); }
-inline Sets ImagSets(const char* name) { return SetsOf(zr6050ext::StoreContext().imagValues, name); }
+inline Sets ImagSets(const char* name) {
+  const auto* sets = zr6050ext::FiledImagSets(name);
+  return sets ? *sets : Sets{};
+}
 
 inline std::vector<int> Ints(const char* name) {
-  const auto* ints = zr6050ext::FindSeries(zr6050ext::StoreContext().intValues, name);
+  const auto* ints = zr6050ext::FiledInts(name);
   return ints ? *ints : std::vector<int>{};
 }
 
 inline std::vector<std::string> Texts(const char* name) {
-  const auto* texts = zr6050ext::FindSeries(zr6050ext::StoreContext().stringValues, name);
+  const auto* texts = zr6050ext::FiledTexts(name);
   return texts ? *texts : std::vector<std::string>{};
 }
 
-inline std::string LastMessage() { return zr6050ext::FrameContext().lastErrorMessage; }
+// True when no name is filed in any of the four maps.
+inline bool StoreEmpty() {
+  using zr6050ext::FiledNameCount;
+  using zr6050ext::StoreMap;
+  return FiledNameCount(StoreMap::Real) == 0 && FiledNameCount(StoreMap::Imag) == 0 &&
+         FiledNameCount(StoreMap::Int) == 0 && FiledNameCount(StoreMap::String) == 0;
+}
+
+inline std::string LastMessage() { return zr6050ext::LastErrorMessage(); }
 
 }  // namespace storetest
 

@@ -7,14 +7,13 @@
 #include "ZRapiExt.h"
 #include "store/measurement_store.h"
 #include "control/zremu_control.h"
-#include "capture/capture_state.h"
-#include "frame/frame_state.h"
+#include "capture/capture_setup.h"
+#include "frame/call_frame.h"
 #include "support/capture_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::FrameContext;
-using zr6050ext::CaptureContext;
-using zr6050ext::StoreContext;
+using zr6050ext::FiledNameCount;
+using zr6050ext::StoreMap;
 
 namespace {
 
@@ -64,9 +63,9 @@ TEST_F(MultiCaptureTest, ArgumentLimitsAreCheckedInOrder) {
     SCOPED_TRACE(c.message);
     zr6050ext::FileScalar("leftOver", 1.0);
     EXPECT_EQ(ZR6050EXT_InitiateMultiCapture(c.dataRate, 2412, 0, c.captureTime, c.skip, c.count, 2, -25), c.code);
-    EXPECT_STREQ(FrameContext().lastErrorMessage, c.message);
+    EXPECT_STREQ(zr6050ext::LastErrorMessage(), c.message);
     EXPECT_EQ(g_captureCnt, c.code == 0 ? c.count : 0);
-    EXPECT_TRUE(StoreContext().realValues.empty()) << "every Initiate empties the store";
+    EXPECT_EQ(FiledNameCount(StoreMap::Real), 0u) << "every Initiate empties the store";
   }
 }
 
@@ -91,7 +90,7 @@ TEST_F(MultiCaptureTest, SequenceGetsOneStepWithTruncatedFrequency) {
                "refLevelDbm=[-3]; captureLengthUs=[203]; stepMode=[3]; skipCount=[3]; "
                "captureCount=[7]; stepCount=1; vsaPort=3; triggerLevelDb=-20.5; freqMHz=2412");
   EXPECT_EQ(ZREMU_JournalCount("ZREXT_MpsInitiateCapture"), 1);
-  EXPECT_EQ(CaptureContext().multiCaptureDataRate, 0);
+  EXPECT_EQ(zr6050ext::CaptureDataRate(), 0);
 }
 
 TEST_F(MultiCaptureTest, FinishFillsTheRecordWithEveryPacket) {
@@ -126,9 +125,9 @@ TEST_F(MultiCaptureTest, ClosedLibraryFailuresOfTheInitiate) {
     for (int type : {0, 1}) {
       ZREMU_InjectFault(c.operation, c.code, "boom", 0);
       EXPECT_EQ(ZR6050EXT_InitiateMultiCaptureWType(4, 2412, 0, 100, 0, 3, 2, -25, type), c.expected);
-      EXPECT_STREQ(FrameContext().lastErrorMessage, c.message);
+      EXPECT_STREQ(zr6050ext::LastErrorMessage(), c.message);
       EXPECT_EQ(g_captureCnt, 0);
-      EXPECT_FALSE(CaptureContext().ht40Pending);
+      EXPECT_FALSE(zr6050ext::Ht40CapturePending());
     }
   }
 }
@@ -165,13 +164,13 @@ TEST_F(MultiCaptureTest, Ht40CaptureTakesThreeBandsAndJoinsThem) {
   Transmit();
   ASSERT_EQ(ZR6050EXT_InitiateMultiCaptureHT40(14, 2422, 0, 100, 0, 4, 2, -25), 0) << LastErr();
   EXPECT_EQ(g_captureCnt, 0);
-  EXPECT_TRUE(CaptureContext().ht40Pending);
+  EXPECT_TRUE(zr6050ext::Ht40CapturePending());
   ZREMU_ClearJournal();
 
   ASSERT_EQ(ZR6050EXT_FinishMultiCapture(), 0) << LastErr();
   EXPECT_EQ(LastErr(), "N/A");
   EXPECT_EQ(g_captureCnt, 4);
-  EXPECT_FALSE(CaptureContext().ht40Pending);
+  EXPECT_FALSE(zr6050ext::Ht40CapturePending());
   EXPECT_EQ(ZREMU_JournalCount("ZREXT_MpsFinishCapture"), 3);
   EXPECT_EQ(ZREMU_JournalCount("HT40GetSideBandTriggerLevel"), 0) << "free-run trigger type keeps the level";
   EXPECT_STREQ(ZREMU_JournalLast("HT40ConcatenateData"),
@@ -217,7 +216,7 @@ TEST_F(MultiCaptureTest, Ht40FailuresReportTheHandleText) {
     EXPECT_EQ(ZR6050EXT_FinishMultiCapture(), 1005);
     EXPECT_EQ(LastErr(), "side band refused");
     EXPECT_EQ(g_captureCnt, 0);
-    EXPECT_FALSE(CaptureContext().ht40Pending) << "a second Finish takes the plain path";
+    EXPECT_FALSE(zr6050ext::Ht40CapturePending()) << "a second Finish takes the plain path";
   }
 }
 

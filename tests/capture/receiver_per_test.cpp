@@ -10,7 +10,7 @@
 #include "waveform/receiver_per.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut_rx.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "waveform/waveform_state.h"
 #include "instrument/instrument_state.h"
 #include "support/waveform_fixture.h"
@@ -198,7 +198,7 @@ TEST_F(ReceiverPerTest, FailuresKeepTheirCodeAndMessage) {
     ZREMU_ClearFaults();
     if (c.fault != nullptr) ZREMU_InjectFault(c.fault, 4, "refused by test", 0);
     EXPECT_EQ(ZR6050EXT_RxPer(c.waveformIndex, 2412.0, -60.0, -50.0, 5.0, 10, 2, -10.0, 0.0), c.code) << c.label;
-    EXPECT_EQ(std::string(zr6050ext::FrameContext().lastErrorMessage), c.message) << c.label;
+    EXPECT_EQ(std::string(zr6050ext::LastErrorMessage()), c.message) << c.label;
     EXPECT_TRUE(NoneFiled()) << c.label;
   }
 }

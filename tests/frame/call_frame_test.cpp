@@ -2,17 +2,13 @@
 // exception leaves in lastErrorCode and lastErrorMessage.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <new>
 #include <ostream>
 #include <string>
 
 #include "control/zremu_control.h"
 #include "frame/call_frame.h"
-#include "frame/frame_state.h"
 #include "zr6050ext/zr6050ext.h"
-
-using zr6050ext::FrameContext;
 
 namespace {
 
@@ -39,10 +35,8 @@ class CallFrameTest : public ::testing::TestWithParam<FrameCase> {
   // The failure of an earlier call, with a message that fills the buffer.
   void SetUp() override {
     ZREMU_Reset();
-    auto& f = FrameContext();
-    f.lastErrorCode = 77;
-    std::memset(f.lastErrorMessage, 'z', sizeof f.lastErrorMessage - 1);
-    f.lastErrorMessage[sizeof f.lastErrorMessage - 1] = '\0';
+    const std::string full(zr6050ext::kMessageSize - 1, 'z');
+    ASSERT_EQ(zr6050ext::RunExport([&] { zr6050ext::RaiseText(77, full.c_str()); }), 77);
   }
 };
 
@@ -51,15 +45,15 @@ TEST_P(CallFrameTest, LeavesCodeAndMessage) {
   const int rc = c.clearFirst ? zr6050ext::RunExport([&] { c.body(); })
                                : zr6050ext::RunWithoutClear([&] { c.body(); });
 
-  const auto& f = FrameContext();
   EXPECT_EQ(rc, c.expectedCode);
-  EXPECT_EQ(f.lastErrorCode, c.expectedCode);
-  EXPECT_EQ(std::string(f.lastErrorMessage), c.expectedMessage);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), c.expectedCode);
+  EXPECT_EQ(std::string(zr6050ext::LastErrorMessage()), c.expectedMessage);
   EXPECT_FALSE(g_ranAfterFailure);
   if (c.expectedMessage.empty()) {
     // A success leaves no trace of the earlier message anywhere in the buffer.
-    for (std::size_t i = 0; i < sizeof f.lastErrorMessage; ++i) {
-      ASSERT_EQ(f.lastErrorMessage[i], '\0') << "byte " << i;
+    const char* message = zr6050ext::LastErrorMessage();
+    for (int i = 0; i < zr6050ext::kMessageSize; ++i) {
+      ASSERT_EQ(message[i], '\0') << "byte " << i;
     }
   }
 }
@@ -101,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"StrayException", true, [] { throw 42; }, 1, "Error: Unexpected failure\n"},
         FrameCase{"WithoutClearKeepsTheEarlierFailure", false, [] {}, 77, Bounded(std::string(1023, 'z'))},
         FrameCase{"WithoutClearSetsTheCodeOnly", false,
-                  [] { FrameContext().lastErrorCode = 2004; }, 2004,
+                  [] { zr6050ext::SetErrorCode(2004); }, 2004,
                   Bounded(std::string(1023, 'z'))}));
 
 }  // namespace

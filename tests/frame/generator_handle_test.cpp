@@ -6,13 +6,11 @@
 
 #include "control/zremu_control.h"
 #include "frame/generator_handle.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "waveform/waveform_state.h"
 #include "instrument/api_start.h"
 #include "instrument/instrument_state.h"
 #include "zr6050ext/zr6050ext.h"
-
-using zr6050ext::FrameContext;
 
 namespace {
 
@@ -26,7 +24,7 @@ class GeneratorHandleTest : public ::testing::Test {
     ASSERT_EQ(ZR6050EXT_GetVersion(nullptr, 8), 1);
   }
   static void ExpectEarlierFailureKept() {
-    EXPECT_EQ(FrameContext().lastErrorCode, 1);
+    EXPECT_EQ(zr6050ext::LastErrorCode(), 1);
     EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
   }
 };

@@ -16,12 +16,13 @@
 #include "spectrum/spectrum_state.h"
 #include "multianalysis/multi_analysis_state.h"
 #include "capture/capture_state.h"
-#include "frame/frame_state.h"
+#include "frame/averaging_kinds.h"
+#include "frame/call_frame.h"
+#include "frame/lifecycle.h"
+#include "frame/timer_controls.h"
 #include "waveform/waveform_state.h"
 #include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
-
-using zr6050ext::FrameContext;
 
 namespace {
 
@@ -48,20 +49,19 @@ TEST_F(LifecycleTest, InitWithNullHandleChangesNothing) {
 
   EXPECT_EQ(ZR6050EXT_Init(nullptr), 1);
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: hndl is null pointer\n");
-  EXPECT_EQ(FrameContext().hndl, hndl);
-  EXPECT_TRUE(FrameContext().initialised);
+  EXPECT_EQ(zr6050ext::BoundHandlePointer(), hndl);
+  EXPECT_TRUE(zr6050ext::LibraryStarted());
   EXPECT_EQ(ZREMU_JournalSize(), 0);
 }
 
 TEST_F(LifecycleTest, InitStartsEverythingOnTheHandle) {
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
 
-  const auto& f = FrameContext();
-  EXPECT_TRUE(f.initialised);
-  EXPECT_EQ(f.hndl, hndl);
+  EXPECT_TRUE(zr6050ext::LibraryStarted());
+  EXPECT_EQ(zr6050ext::BoundHandlePointer(), hndl);
   EXPECT_EQ(zr6050ext::GeneratorHandle(), hndl);
-  EXPECT_NE(f.timerId, -1);
-  EXPECT_NE(f.loggerId, -1);
+  EXPECT_NE(zr6050ext::ReadLibraryTimer().timerId, -1);
+  EXPECT_NE(zr6050ext::ReadLibraryTimer().loggerId, -1);
   // EVM is an amplitude ratio in dB (kind 2); the rest are powers in dB (1).
   const std::map<std::string, int, std::less<>> expectedKinds = {
       {"evmAll", 2},           {"rmsPowerNoGap", 1},   {"rmsPower", 1},
@@ -70,7 +70,7 @@ TEST_F(LifecycleTest, InitStartsEverythingOnTheHandle) {
       {"P_peak_all", 1},       {"P_av_no_gap_all", 1}, {"P_av_all_dBm", 1},
       {"P_peak_all_dBm", 1},   {"P_av_no_gap_all_dBm", 1},
       {"POWER_LTS_RMS_DBM", 1}};
-  EXPECT_EQ(f.averagingKinds, expectedKinds);
+  EXPECT_EQ(zr6050ext::AveragingKinds(), expectedKinds);
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "N/A");
 }
 
@@ -147,17 +147,16 @@ TEST_P(InitFailureTest, StopsAtTheFailingStep) {
 
   EXPECT_EQ(ZR6050EXT_Init(hndl), c.expectedCode);
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), c.expectedMessage);
-  const auto& f = FrameContext();
-  EXPECT_EQ(f.hndl, hndl);
-  EXPECT_FALSE(f.initialised);
+  EXPECT_EQ(zr6050ext::BoundHandlePointer(), hndl);
+  EXPECT_FALSE(zr6050ext::LibraryStarted());
   EXPECT_EQ(zr6050ext::GeneratorHandle(), nullptr);
-  EXPECT_EQ(f.timerId, -1);
-  EXPECT_TRUE(f.averagingKinds.empty());
+  EXPECT_EQ(zr6050ext::ReadLibraryTimer().timerId, -1);
+  EXPECT_TRUE(zr6050ext::AveragingKinds().empty());
   EXPECT_EQ(ZREMU_JournalCount("ZREXT_DBG_KeepVsaVsgInSequenceMode"), 0);
 
   // The caller repeats the start once the tester answers.
   EXPECT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
-  EXPECT_TRUE(FrameContext().initialised);
+  EXPECT_TRUE(zr6050ext::LibraryStarted());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,12 +171,12 @@ TEST_F(LifecycleTest, OtherTesterTypeIsRefusedBeforeTheGeneratorTimerAndTable) {
   EXPECT_STREQ(ZR6050EXT_GetLastErr(),
                "Error: The tester is not ZR6050. Please connect to ZR6050 tester in order to use "
                "module ZR6050Ext\n");
-  EXPECT_EQ(FrameContext().hndl, hndl);
-  EXPECT_FALSE(FrameContext().initialised);
+  EXPECT_EQ(zr6050ext::BoundHandlePointer(), hndl);
+  EXPECT_FALSE(zr6050ext::LibraryStarted());
   EXPECT_EQ(zr6050ext::GeneratorHandle(), nullptr);
-  EXPECT_EQ(FrameContext().timerId, -1);
+  EXPECT_EQ(zr6050ext::ReadLibraryTimer().timerId, -1);
   EXPECT_EQ(ZREMU_JournalCount("TIMER_CreateTimer"), 0);
-  EXPECT_TRUE(FrameContext().averagingKinds.empty());
+  EXPECT_TRUE(zr6050ext::AveragingKinds().empty());
 }
 
 TEST_F(LifecycleTest, FailedCacheClearDoesNotStopTheStart) {
@@ -188,16 +187,16 @@ TEST_F(LifecycleTest, FailedCacheClearDoesNotStopTheStart) {
 
 TEST_F(LifecycleTest, SecondInitKeepsTableAndTimer) {
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
-  const double firstStart = FrameContext().timerStartTime;
-  const int timerId = FrameContext().timerId;
+  const double firstStart = zr6050ext::ReadLibraryTimer().startTime;
+  const int timerId = zr6050ext::ReadLibraryTimer().timerId;
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
 
-  const auto& table = FrameContext().averagingKinds;
+  const auto& table = zr6050ext::AveragingKinds();
   EXPECT_EQ(table.size(), 15u);
   ASSERT_EQ(table.count("evmAll"), 1u);
   EXPECT_EQ(table.at("evmAll"), 2);
-  EXPECT_EQ(FrameContext().timerId, timerId);
-  EXPECT_EQ(FrameContext().timerStartTime, firstStart);
+  EXPECT_EQ(zr6050ext::ReadLibraryTimer().timerId, timerId);
+  EXPECT_EQ(zr6050ext::ReadLibraryTimer().startTime, firstStart);
   EXPECT_EQ(ZREMU_JournalCount("TIMER_CreateTimer"), 1);
   EXPECT_EQ(ZREMU_JournalCount("ZREXT_Init"), 2);
 }
@@ -207,7 +206,7 @@ TEST_F(LifecycleTest, InitBindsAnotherHandle) {
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
   ASSERT_EQ(ZR6050EXT_Init(other), 0);
-  EXPECT_EQ(FrameContext().hndl, other);
+  EXPECT_EQ(zr6050ext::BoundHandlePointer(), other);
   EXPECT_EQ(zr6050ext::GeneratorHandle(), other);
   ZR6050EXT_Terminate();
   ZREMU_DestroyHandle(other);
@@ -234,11 +233,11 @@ TEST_P(TerminateTest, ReportsTheReleaseOnly) {
   if (c.terminateFault) ZREMU_InjectFault("ZREXT_Terminate", c.terminateFault, "y", 0);
 
   EXPECT_EQ(ZR6050EXT_Terminate(), c.expectedCode);
-  EXPECT_EQ(FrameContext().lastErrorCode, c.expectedCode);
-  EXPECT_EQ(FrameContext().lastErrorMessage[0], '\0');
-  EXPECT_EQ(FrameContext().hndl, hndl);
-  EXPECT_FALSE(FrameContext().initialised);
-  EXPECT_EQ(FrameContext().averagingKinds.size(), 15u);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), c.expectedCode);
+  EXPECT_EQ(zr6050ext::LastErrorMessage()[0], '\0');
+  EXPECT_EQ(zr6050ext::BoundHandlePointer(), hndl);
+  EXPECT_FALSE(zr6050ext::LibraryStarted());
+  EXPECT_EQ(zr6050ext::AveragingKinds().size(), 15u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TerminateTest,
@@ -413,7 +412,7 @@ TEST_F(LifecycleTest, LastErrFallsBackToTheHandleText) {
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
   // Reading the text clears nothing.
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
-  EXPECT_EQ(FrameContext().lastErrorCode, 1);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), 1);
 
   hndl->errorText[0] = '\0';
   char buffer[64];

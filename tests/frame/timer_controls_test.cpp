@@ -8,7 +8,7 @@
 
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "frame/timer_controls.h"
 #include "instrument/extension_state.h"
 #include "instrument/instrument_state.h"
@@ -16,7 +16,7 @@
 #include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::FrameContext;
+using zr6050ext::ReadLibraryTimer;
 
 namespace {
 
@@ -26,67 +26,67 @@ TEST(TimerBeforeInit, ReportAndStopCallNothing) {
   EXPECT_EQ(ZR6050EXT_ReportTimerDurations(), 0);
   EXPECT_EQ(ZR6050EXT_StopZR6050ExtTimer(), 0);
   EXPECT_EQ(ZREMU_JournalSize(), 0);
-  EXPECT_EQ(FrameContext().timerId, -1);
+  EXPECT_EQ(ReadLibraryTimer().timerId, -1);
 }
 
 TEST(TimerBeforeInit, TimerThatCannotBeCreatedStaysUnset) {
   ZREMU_Reset();
   ZREMU_InjectFault("TIMER_CreateTimer", 5, "no timer", 0);
   EXPECT_EQ(ZR6050EXT_StartZR6050ExtTimer(), 0);
-  EXPECT_EQ(FrameContext().timerId, -1);
-  EXPECT_NE(FrameContext().loggerId, -1);
+  EXPECT_EQ(ReadLibraryTimer().timerId, -1);
+  EXPECT_NE(ReadLibraryTimer().loggerId, -1);
   // The next start tries again.
   EXPECT_EQ(ZR6050EXT_StartZR6050ExtTimer(), 0);
-  EXPECT_NE(FrameContext().timerId, -1);
+  EXPECT_NE(ReadLibraryTimer().timerId, -1);
   EXPECT_EQ(ZREMU_JournalCount("LOGGER_CreateLogger"), 1);
 }
 
 class TimerControlsTest : public TesterFixture {};
 
 TEST_F(TimerControlsTest, SecondStartDoesNotRestart) {
-  const double start = FrameContext().timerStartTime;
-  const int timerId = FrameContext().timerId;
+  const double start = ReadLibraryTimer().startTime;
+  const int timerId = ReadLibraryTimer().timerId;
   ZREMU_ClearJournal();
   EXPECT_EQ(ZR6050EXT_StartZR6050ExtTimer(), 0);
   EXPECT_EQ(ZREMU_JournalSize(), 0);
-  EXPECT_EQ(FrameContext().timerStartTime, start);
-  EXPECT_EQ(FrameContext().timerId, timerId);
+  EXPECT_EQ(ReadLibraryTimer().startTime, start);
+  EXPECT_EQ(ReadLibraryTimer().timerId, timerId);
 }
 
 // The report stops the whole-library interval, keeps its duration and stop
 // time and prints the tester's report; the stop export forgets the history.
 TEST_F(TimerControlsTest, ReportThenClearHistory) {
-  const auto& f = FrameContext();
   testing::internal::CaptureStdout();
   EXPECT_EQ(ZR6050EXT_ReportTimerDurations(), 0);
   const std::string report = testing::internal::GetCapturedStdout();
+  const zr6050ext::LibraryTimerReading f = ReadLibraryTimer();
 
   EXPECT_NE(report.find("ZR6050EXT"), std::string::npos) << report;
   // The report is framed by the time of the first start and this stop.
   char frame[96];
-  std::snprintf(frame, sizeof frame, "%.6f s to %.6f s", f.timerStartTime, f.timerStopTime);
+  std::snprintf(frame, sizeof frame, "%.6f s to %.6f s", f.startTime, f.stopTime);
   EXPECT_NE(report.find(frame), std::string::npos) << frame << "\n" << report;
-  EXPECT_GT(f.timerDuration, 0.0);
-  EXPECT_NEAR(f.timerStopTime - f.timerStartTime, f.timerDuration, 1e-9);
+  EXPECT_GT(f.lastDuration, 0.0);
+  EXPECT_NEAR(f.stopTime - f.startTime, f.lastDuration, 1e-9);
   ASSERT_EQ(emu::TimerDurations(f.timerId, "ZR6050EXT").size(), 1u);
-  EXPECT_EQ(emu::TimerDurations(f.timerId, "ZR6050EXT")[0], f.timerDuration);
+  EXPECT_EQ(emu::TimerDurations(f.timerId, "ZR6050EXT")[0], f.lastDuration);
 
   EXPECT_EQ(ZR6050EXT_StopZR6050ExtTimer(), 0);
   EXPECT_TRUE(emu::TimerDurations(f.timerId, "ZR6050EXT").empty());
   // The timer itself keeps running: a later report measures from the first start.
-  const double firstDuration = f.timerDuration;
+  const double firstDuration = f.lastDuration;
   testing::internal::CaptureStdout();
   EXPECT_EQ(ZR6050EXT_ReportTimerDurations(), 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_GE(f.timerDuration, firstDuration);
+  EXPECT_GE(ReadLibraryTimer().lastDuration, firstDuration);
 }
 
 TEST_F(TimerControlsTest, AnalysisIntervalsUseTheLibraryTimer) {
   zr6050ext::StartAnalysisTimer(ANALYSIS_11B);
   zr6050ext::StopAnalysisTimer(ANALYSIS_11B);
-  const auto kept = emu::TimerDurations(FrameContext().timerId, "AnalysisEnum_3");
+  const auto kept = emu::TimerDurations(ReadLibraryTimer().timerId, "AnalysisEnum_3");
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0], FrameContext().timerDuration);
+  EXPECT_EQ(kept[0], ReadLibraryTimer().lastDuration);
   EXPECT_STREQ(ZREMU_JournalLast("TIMER_StopTimer"), "timerId=1; label=AnalysisEnum_3");
 }
 
@@ -104,7 +104,7 @@ TEST_F(TimerControlsTest, PassThroughExportsKeepTheLastError) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(ZR6050EXT_DBG_EnableLoopbackTest(1), 8);
 
-  EXPECT_EQ(FrameContext().lastErrorCode, 1);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), 1);
   EXPECT_EQ(ZR6050EXT_GetLastErr(), message);
 }
 
@@ -114,7 +114,7 @@ TEST_F(TimerControlsTest, LoopbackSwitchReachesTheTester) {
   EXPECT_EQ(ZR6050EXT_DBG_EnableLoopbackTest(0), 0);
   EXPECT_FALSE(emu::Ext().loopback);
   EXPECT_EQ(ZR6050EXT_DBG_EnableLoopbackTest(7), ZREXT_ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(FrameContext().lastErrorCode, 0);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), 0);
 }
 
 // The cache clear sets only the code: an earlier message stays readable.
@@ -133,7 +133,7 @@ TEST_P(SeqCacheClearTest, SetsOnlyTheCode) {
   if (c.fault) ZREMU_InjectFault("ZREXT_MpsSeqCacheClear", c.fault, "cache locked", 0);
 
   EXPECT_EQ(ZR6050EXT_SeqCacheClear(), c.expectedCode);
-  EXPECT_EQ(FrameContext().lastErrorCode, c.expectedCode);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), c.expectedCode);
   EXPECT_STREQ(ZR6050EXT_GetLastErr(), "Error: buffer is null pointer\n");
 }
 
@@ -167,8 +167,8 @@ TEST_P(CaptureTimeOutFailureTest, ReturnsTheInstrumentCodeUnchanged) {
   if (c.fault) ZREMU_InjectFault("SetTxRx", c.fault, "settings refused", 0);
 
   EXPECT_EQ(ZR6050EXT_SetCaptureTimeOut(c.timeOut), c.expectedCode);
-  EXPECT_EQ(FrameContext().lastErrorCode, c.expectedCode);
-  EXPECT_EQ(FrameContext().lastErrorMessage[0], '\0');
+  EXPECT_EQ(zr6050ext::LastErrorCode(), c.expectedCode);
+  EXPECT_EQ(zr6050ext::LastErrorMessage()[0], '\0');
   EXPECT_NE(std::string(hndl->errorText), "");
   EXPECT_EQ(ZR6050EXT_GetLastErr(), hndl->errorText);
   EXPECT_EQ(hndl->emu->appliedRx.triggerTimeOut, applied);

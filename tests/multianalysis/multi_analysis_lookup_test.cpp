@@ -3,12 +3,11 @@
 
 #include <vector>
 
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::FrameContext;
 using zr6050ext::MultiAnalysisContext;
 
 namespace {
@@ -72,8 +71,8 @@ TEST(MultiAnalysisLookupTest, EveryAnalysisTypeFindsItsEntry) {
     int count = -1;
     int length = -1;
     EXPECT_EQ(zr6050ext::GetAnalysisCountAndLength(c.analysisType, &count, &length), c.code);
-    EXPECT_EQ(FrameContext().lastErrorCode, c.code);
-    EXPECT_STREQ(FrameContext().lastErrorMessage, c.message);
+    EXPECT_EQ(zr6050ext::LastErrorCode(), c.code);
+    EXPECT_STREQ(zr6050ext::LastErrorMessage(), c.message);
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(length, c.lengthUs);
   }

@@ -4,13 +4,13 @@
 
 #include "store/measurement_store.h"
 #include "control/zremu_control.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "multianalysis/multi_analysis_state.h"
 #include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::FrameContext;
-using zr6050ext::StoreContext;
+using zr6050ext::FiledNameCount;
+using zr6050ext::StoreMap;
 using zr6050ext::MultiAnalysisContext;
 
 namespace {
@@ -37,7 +37,7 @@ TEST_F(MultiAnalysisTableTest, NewStoresTheSignalAndWritesTheHandleSettings) {
   EXPECT_EQ(settings.triggerLevel, -30.0);
   EXPECT_EQ(TableSize(), 0u);
   EXPECT_EQ(MultiAnalysisContext().captureCount, 0);
-  EXPECT_TRUE(StoreContext().realValues.empty());
+  EXPECT_EQ(FiledNameCount(StoreMap::Real), 0u);
   EXPECT_EQ(hndl->receiverSettings.vsa[0].rfAmplDb, 0.0) << "-10 dBm plus the OFDM peak-to-average 10 dB";
   EXPECT_EQ(hndl->receiverSettings.rfFreqHz, 2437.5e6);
   EXPECT_EQ(hndl->generatorSettings.rfFreqHz, 2437.5e6);
@@ -96,7 +96,7 @@ TEST_F(MultiAnalysisTableTest, AddChecksTimeCountAndTypeAgainstTheSignal) {
     SCOPED_TRACE(testing::Message() << "rate " << c.dataRate << " type " << c.type << " " << c.message);
     ASSERT_EQ(New(c.dataRate), 0);
     EXPECT_EQ(ZR6050EXT_AddMultiAnalysisCapture(c.type, c.captureTime, c.captureCount), c.code);
-    EXPECT_STREQ(FrameContext().lastErrorMessage, c.message);
+    EXPECT_STREQ(zr6050ext::LastErrorMessage(), c.message);
     EXPECT_EQ(TableSize(), c.code == 0 ? 1u : 0u);
   }
 }

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "frame/call_frame.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "spectrum/segment_masks.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::FrameContext;
 
 namespace zr6050ext {
 namespace {
@@ -176,8 +175,8 @@ TEST(MaskVerification, EqualMarginsKeepTheLowerIndex) {
 TEST(MaskVerification, InvalidMaskTypeRaisesCodeOne) {
   for (int type : {-1, 6}) {
     EXPECT_THROW(SelectMasks(type), Failure);
-    EXPECT_EQ(FrameContext().lastErrorCode, 1);
-    EXPECT_STREQ(FrameContext().lastErrorMessage, "Error: Invalid mask type\n");
+    EXPECT_EQ(zr6050ext::LastErrorCode(), 1);
+    EXPECT_STREQ(zr6050ext::LastErrorMessage(), "Error: Invalid mask type\n");
   }
 }
 

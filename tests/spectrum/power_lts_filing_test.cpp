@@ -39,7 +39,7 @@ TEST_F(PowerLtsFiling, FilesOneResultSetPerPacketOrRefuses) {
     const std::vector<double> im(static_cast<std::size_t>(c.numSamples), 0.0);
     capture.AssignSamples(re.data(), c.withImag ? im.data() : nullptr, c.numSamples);
     EXPECT_EQ(_ZR6050EXT_AnalyzePowerLts(&capture), c.code) << c.numSamples;
-    EXPECT_STREQ(zr6050ext::FrameContext().lastErrorMessage, c.message);
+    EXPECT_STREQ(zr6050ext::LastErrorMessage(), c.message);
     if (c.code == 0) filed.push_back(c.dbm);
   }
   const Sets sets = RealSets("POWER_LTS_RMS_DBM");

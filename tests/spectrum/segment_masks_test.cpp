@@ -7,13 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/frame_state.h"
-#include "spectrum/spectrum_state.h"
+#include "frame/call_frame.h"
 #include "spectrum/mask_verification.h"
 #include "zr6050ext/zr6050ext.h"
-
-using zr6050ext::FrameContext;
-using zr6050ext::SpectrumContext;
 
 namespace zr6050ext {
 namespace {
@@ -37,15 +33,8 @@ int AddLower(bool ht40, const double (&s)[8]) {
 
 // Every case starts with the four user masks undefined, also when the cases
 // share one process.
-class UserMask : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (SegmentMask* m : {&SpectrumContext().userUpper20, &SpectrumContext().userUpper40,
-                           &SpectrumContext().userLower20, &SpectrumContext().userLower40}) {
-      m->clear();
-    }
-  }
-};
+// Each test runs in a process of its own, where the user masks start undefined.
+class UserMask : public ::testing::Test {};
 
 TEST_F(UserMask, StoresTheCarrierPointAndTheBreakPoints) {
   ASSERT_EQ(AddUpper(false, {5, -10, 10, -20, 15, -30, 20, -40}), 0);
@@ -54,11 +43,13 @@ TEST_F(UserMask, StoresTheCarrierPointAndTheBreakPoints) {
   // Equal offsets are accepted: three zero-width segments.
   ASSERT_EQ(AddLower(false, {7, -5, -7, -6, 7, -7, 7, -8}), 0);
 
-  const SpectrumState& s = SpectrumContext();
-  EXPECT_EQ(Stored(s.userUpper20), (Points{{0, 0}, {5, -10}, {10, -20}, {15, -30}, {20, -40}}));
-  EXPECT_EQ(Stored(s.userLower40), (Points{{0, 0}, {9, 0}, {11, -20}, {20, -28}, {30, -40}}));
-  EXPECT_EQ(Stored(s.userLower20), (Points{{0, 0}, {7, -5}, {7, -6}, {7, -7}, {7, -8}}));
-  EXPECT_TRUE(s.userUpper40.empty());
+  EXPECT_EQ(Stored(UserSegmentsMask(MaskSide::Upper, false)),
+            (Points{{0, 0}, {5, -10}, {10, -20}, {15, -30}, {20, -40}}));
+  EXPECT_EQ(Stored(UserSegmentsMask(MaskSide::Lower, true)),
+            (Points{{0, 0}, {9, 0}, {11, -20}, {20, -28}, {30, -40}}));
+  EXPECT_EQ(Stored(UserSegmentsMask(MaskSide::Lower, false)),
+            (Points{{0, 0}, {7, -5}, {7, -6}, {7, -7}, {7, -8}}));
+  EXPECT_TRUE(UserSegmentsMask(MaskSide::Upper, true).empty());
 }
 
 struct OrderCase {
@@ -79,8 +70,8 @@ TEST_P(UserMaskOrder, Returns22WithoutStoringItAndLeavesTheMaskEmpty) {
   const double valid[8] = {9, 0, 11, -20, 20, -28, 30, -40};
   ASSERT_EQ(c.lower ? AddLower(false, valid) : AddUpper(false, valid), 0);
   EXPECT_EQ(c.lower ? AddLower(false, c.s) : AddUpper(false, c.s), 22);
-  EXPECT_EQ(FrameContext().lastErrorCode, 0);
-  EXPECT_STREQ(FrameContext().lastErrorMessage, c.message);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), 0);
+  EXPECT_STREQ(zr6050ext::LastErrorMessage(), c.message);
   EXPECT_TRUE(UserSegmentsMask(c.lower ? MaskSide::Lower : MaskSide::Upper, false).empty());
 }
 
@@ -105,10 +96,10 @@ TEST_F(UserMask, ADefinitionReplacesOnlyItsOwnMask) {
   ASSERT_EQ(AddUpper(false, {9, 0, 11, -20, 20, -28, 30, -40}), 0);
   ASSERT_EQ(AddUpper(true, {19, 0, 21, -20, 40, -28, 60, -45}), 0);
   ASSERT_EQ(AddUpper(false, {1, -1, 2, -2, 3, -3, 4, -4}), 0);
-  EXPECT_EQ(Stored(SpectrumContext().userUpper40),
+  EXPECT_EQ(Stored(UserSegmentsMask(MaskSide::Upper, true)),
             (Points{{0, 0}, {19, 0}, {21, -20}, {40, -28}, {60, -45}}));
-  EXPECT_EQ(SpectrumContext().userUpper20.size(), 5u);
-  EXPECT_EQ(SpectrumContext().userUpper20[4].levelDb, -4);
+  EXPECT_EQ(UserSegmentsMask(MaskSide::Upper, false).size(), 5u);
+  EXPECT_EQ(UserSegmentsMask(MaskSide::Upper, false)[4].levelDb, -4);
 }
 
 // Spectrum from -25 to +25 MHz every 0.5 MHz at -100 dBm, peak 0 dBm at the

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/spectral_flatness.h"
 #include "spectrum/spectrum_store_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -70,7 +71,7 @@ int Run11n(Outputs& o, int wifiMode, int streamIndex, int indexResult = -1) {
                                      &o.pass, streamIndex, indexResult);
 }
 
-std::string FlatnessText() { return zr6050ext::SpectrumContext().flatnessText; }
+std::string FlatnessText() { return zr6050ext::FlatnessText(); }
 
 using Flatness11ag = SpectrumStore;
 
@@ -124,7 +125,15 @@ TEST_F(Flatness11ag, RefusalsWriteTheFlatnessTextAndKeepTheDefaults) {
        "for 'hhEst'\n"},
       {"estimate of 52 bins", [] { FileEstimate("hhEst", Flat(52)); }, -1, 99,
        "Error: The size of the result is 52 for 'hhEst' that is not equal to 64\n"},
-      {"a name without result sets", [] { zr6050ext::StoreContext().realValues["hhEst"]; }, -1, 11,
+      // The real part is what the flatness is judged on; an imaginary part
+      // alone is no estimate.
+      {"an imaginary part without its real part",
+       [] {
+         zrapiMeasurement m;
+         m.Assign(Flat(64), Flat(64));
+         zr6050ext::FileImagVector("hhEst", m);
+       },
+       -1, 11,
        "Error: There is no result for the selected parameter 'hhEst'\n"},
   };
   for (const auto& c : cases) {

@@ -9,18 +9,13 @@
 #include "store/measurement_store.h"
 #include "analysis/store_contents.h"
 #include "frame/averaging_kinds.h"
-#include "spectrum/spectrum_state.h"
 
 class SpectrumStore : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each test runs in a process of its own, where the user masks start
+    // undefined and no flatness text is written yet.
     zr6050ext::ClearMeasurementStores(0);
-    zr6050ext::SpectrumState& s = zr6050ext::SpectrumContext();
-    for (zr6050ext::SegmentMask* m :
-         {&s.userUpper20, &s.userUpper40, &s.userLower20, &s.userLower40}) {
-      m->clear();
-    }
-    s.flatnessText[0] = '\0';
     zr6050ext::EnterAveragingKinds();
   }
 };

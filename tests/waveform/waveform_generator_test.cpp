@@ -16,13 +16,12 @@
 #include "control/zremu_script.h"
 #include "control/zremu_waveform.h"
 #include "files/capture_file.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "waveform/waveform_state.h"
 #include "support/test_data.h"
 #include "support/waveform_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::FrameContext;
 using zr6050ext::GeneratorContext;
 
 namespace {
@@ -222,7 +221,7 @@ TEST_F(GeneratorExportTest, LeavesTheLibrarysLastErrorAlone) {
   EXPECT_EQ(Generate(File("out.mod"), {burst}, {0.0}).code, 0);
   EXPECT_NE(Generate(File("no_folder/out.mod"), {burst}, {0.0}).code, 0);
   EXPECT_EQ(MSWF_ClearAll(), 0);
-  EXPECT_EQ(FrameContext().lastErrorCode, 12);
+  EXPECT_EQ(zr6050ext::LastErrorCode(), 12);
   EXPECT_EQ(LastErr(), message);
 }
 

@@ -11,7 +11,7 @@
 #include "control/zremu_script.h"
 #include "control/zremu_waveform.h"
 #include "files/capture_file.h"
-#include "frame/frame_state.h"
+#include "frame/call_frame.h"
 #include "waveform/waveform_state.h"
 #include "support/waveform_fixture.h"
 #include "waveform/waveform_list.h"
@@ -117,7 +117,7 @@ TEST_F(WaveformListTest, RefusedAddsReportTheirCause) {
     ZREMU_ClearFaults();
     c.arrange();
     EXPECT_EQ(ZR6050EXT_AddWaveform(c.file, &index), c.code) << c.label;
-    EXPECT_EQ(std::string(zr6050ext::FrameContext().lastErrorMessage), c.message) << c.label;
+    EXPECT_EQ(std::string(zr6050ext::LastErrorMessage()), c.message) << c.label;
     EXPECT_TRUE(List().waveformFiles.empty()) << c.label;
   }
   ZREMU_ClearFaults();
