@@ -9,9 +9,7 @@ namespace emu::dsp::ofdm {
 
 std::vector<std::uint8_t> DecodeCodedBits(std::span<const float> soft, const phy::RateParams& rate,
                                           int numBits, bool terminated) {
-  std::vector<float> mother = Depuncture(soft, rate);
-  mother.resize(2 * static_cast<std::size_t>(numBits), 0.0f);
-  return ViterbiDecode(mother, terminated);
+  return ViterbiDecodePunctured(soft, rate, static_cast<std::size_t>(std::max(numBits, 0)), terminated);
 }
 
 std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, const phy::RateParams& rate,

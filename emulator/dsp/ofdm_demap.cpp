@@ -23,8 +23,11 @@ double NearestLevel(double v, int levels) {
   return std::clamp(level, -top, top);
 }
 
-// min/max rather than std::clamp: no branch to mispredict on noisy values.
-float Clip(double v) { return static_cast<float>(std::min(1.0, std::max(-1.0, v))); }
+// v clipped to [-a, a] as (|v + a| - |v - a|) / 2: no branch to
+// mispredict on noisy values (a comparison compiles to one here).
+inline double ClipTo(double v, double a) { return 0.5 * (std::abs(v + a) - std::abs(v - a)); }
+
+float Clip(double v) { return static_cast<float>(ClipTo(v, 1.0)); }
 
 // Soft bits of one axis value v in units of K_MOD (points at odd integers),
 // Gray-coded as Tables 17-9 to 17-11: first bit by the sign, then for 16-QAM
@@ -83,10 +86,11 @@ void NearestPoints(std::span<const Complex> row, int bitsPerSubcarrier, std::spa
   const double top = (1 << (bitsPerSubcarrier / 2)) - 1;
   // The odd integer nearest to v, clipped to the outermost level: v is
   // first brought into [-top, top] (which keeps each level's own decision
-  // region, and turns a NaN into -top), then 2 floor(v / 2) + 1, the floor
-  // by truncation of a positive value.
+  // region; a NaN is taken as 0), then 2 floor(v / 2) + 1, the floor by
+  // truncation of a positive value.
   const auto level = [top](double v) {
-    const double u = std::min(top, std::max(-top, v));
+    double u = ClipTo(v, top);
+    if (!(u == u)) u = 0.0;
     return 2.0 * (static_cast<int>(0.5 * u + 4.0) - 4) + 1.0;
   };
   each([&](Complex z) { return Complex(k * level(z.real() * inverse), k * level(z.imag() * inverse)); });

@@ -1,6 +1,7 @@
 #include "dsp/ofdm_detect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -41,6 +42,26 @@ void SlidingSums(std::span<const double> power, std::size_t window, std::vector<
   }
 }
 
+MaxAndSum LargestAndTotal(std::span<const double> values) {
+  MaxAndSum result;
+  if (values.empty()) return result;
+  std::array<double, 4> peak{values[0], values[0], values[0], values[0]}, total{};
+  std::size_t n = 0;
+  for (; n + 4 <= values.size(); n += 4) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      total[i] += values[n + i];
+      peak[i] = peak[i] < values[n + i] ? values[n + i] : peak[i];
+    }
+  }
+  for (; n < values.size(); ++n) {
+    total[0] += values[n];
+    peak[0] = peak[0] < values[n] ? values[n] : peak[0];
+  }
+  result.max = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+  result.sum = (total[0] + total[1]) + (total[2] + total[3]);
+  return result;
+}
+
 BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double thresholdDb) {
   const std::size_t window =
       std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.8e-6 * sampleRate)));
@@ -48,7 +69,7 @@ BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double t
   std::vector<double> energy;
   SlidingSums(power, window, energy);
   const std::size_t count = energy.size();
-  const double peak = *std::max_element(energy.begin(), energy.end());
+  const double peak = LargestAndTotal(energy).max;
   if (!(peak > 0.0)) throw AnalysisFailure(kNoPacket, "no burst: the capture holds only zeros");
   const double level = peak * std::pow(10.0, -thresholdDb / 10.0);
   std::size_t first = 0;

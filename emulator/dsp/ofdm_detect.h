@@ -24,6 +24,14 @@ void SamplePower(std::span<const Complex> x, std::vector<double>& power);
 // window inside power (resized; empty when the window is longer).
 void SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out);
 
+// The largest value and the sum of `values` (0 and 0 for none), taken as
+// four independent running maxima and sums the processor overlaps.
+struct MaxAndSum {
+  double max = 0.0;
+  double sum = 0.0;
+};
+MaxAndSum LargestAndTotal(std::span<const double> values);
+
 // The first burst of the capture whose sample powers are `power`: the power
 // averaged over 0.8 us (a guard interval, one short training period) first
 // reaches thresholdDb below its largest value at `start`; the burst ends

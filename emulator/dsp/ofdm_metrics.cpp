@@ -83,31 +83,17 @@ BurstPower MeasureBurstPower(std::span<const double> power, std::size_t burstSta
                              std::size_t window) {
   BurstPower result;
   if (power.empty()) return result;
-  // Four partial sums and maxima: independent chains the processor overlaps.
-  std::array<double, 4> total{}, peak{};
-  std::size_t n = 0;
-  for (; n + 4 <= power.size(); n += 4) {
-    for (std::size_t i = 0; i < 4; ++i) {
-      total[i] += power[n + i];
-      peak[i] = std::max(peak[i], power[n + i]);
-    }
-  }
-  for (; n < power.size(); ++n) {
-    total[0] += power[n];
-    peak[0] = std::max(peak[0], power[n]);
-  }
-  result.averageMw = (total[0] + total[1] + total[2] + total[3]) / static_cast<double>(power.size());
-  result.peakMw = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+  const MaxAndSum all = LargestAndTotal(power);
+  result.averageMw = all.sum / static_cast<double>(power.size());
+  result.peakMw = all.max;
   burstStop = std::min(burstStop, power.size());
   if (burstStop <= burstStart) return result;
   const auto burst = power.subspan(burstStart, burstStop - burstStart);
-  double sum = 0.0;
-  for (const double p : burst) sum += p;
-  result.averageNoGapMw = sum / static_cast<double>(burst.size());
+  result.averageNoGapMw = LargestAndTotal(burst).sum / static_cast<double>(burst.size());
   window = std::clamp<std::size_t>(window, 1, burst.size());
   std::vector<double> sums;
   SlidingSums(burst, window, sums);
-  result.maxWindowMw = *std::max_element(sums.begin(), sums.end()) / static_cast<double>(window);
+  result.maxWindowMw = LargestAndTotal(sums).max / static_cast<double>(window);
   return result;
 }
 

@@ -57,8 +57,8 @@ void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, std::si
     Complex rotor = std::polar(1.0, w * n0);
     const std::size_t end = std::min(x.size(), block + kBlock);
     for (std::size_t n = block; n < end; ++n) {
-      x[n] *= rotor;
-      rotor *= step;
+      x[n] = Multiply(x[n], rotor);
+      rotor = Multiply(rotor, step);
     }
   }
 }

@@ -33,6 +33,30 @@ Complex PilotCorrelation(std::span<const Complex> row, const ChannelEstimate& ch
   return sum;
 }
 
+// arg(z) for the small residual phases of a derotated subcarrier, within
+// 1e-9 rad anywhere: the quadrant and octant reduce it to atan(t) with
+// |t| <= tan(pi / 8), whose series to t^21 is then exact to 1e-9.
+double Angle(Complex z) {
+  const double x = std::abs(z.real()), y = std::abs(z.imag());
+  if (!(x > 0.0 || y > 0.0)) return 0.0;
+  // atan(y / x) for 0 <= y <= x (the other octant by pi/2 - atan(x / y)).
+  const bool swapped = y > x;
+  double t = swapped ? x / y : y / x;
+  // atan(t) = pi/4 + atan((t - 1) / (t + 1)) brings t above tan(pi/8) down.
+  constexpr double kTanEighth = 0.41421356237309505;
+  const bool shifted = t > kTanEighth;
+  if (shifted) t = (t - 1.0) / (t + 1.0);
+  const double t2 = t * t;
+  double series = 1.0 / 21.0;
+  for (int k = 19; k >= 1; k -= 2) series = (k % 4 == 1 ? 1.0 : -1.0) / k + t2 * series;
+  // series = 1 - t^2/3 + t^4/5 - ... + t^20/21 (Horner).
+  double a = t * series;
+  if (shifted) a += kPi / 4.0;
+  if (swapped) a = kPi / 2.0 - a;
+  if (z.real() < 0.0) a = kPi - a;
+  return z.imag() < 0.0 ? -a : a;
+}
+
 }  // namespace
 
 double PilotPhase(std::span<const Complex> row, const ChannelEstimate& channel, int n) {
@@ -101,26 +125,31 @@ std::vector<Complex> Decide(std::span<const Complex> rows, int numSymbols, int b
 
 double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex> reference,
                           const ChannelEstimate& channel, int numSymbols) {
+  std::array<double, kNumOccupied> channelPower{};
+  for (std::size_t i = 0; i < kNumOccupied; ++i) channelPower[i] = std::norm(channel.h[Bin(kOccupied[i])]);
   double numerator = 0.0;
   double denominator = 0.0;
   for (int n = 0; n < numSymbols; ++n) {
     const std::size_t base = static_cast<std::size_t>(n) * kBins;
     // Common phase of the symbol from all its references, so that the
     // slope across the subcarriers is measured about it.
+    std::array<Complex, kNumOccupied> turned;
     Complex common = 0.0;
-    for (int k : kOccupied) {
-      const std::size_t i = base + Bin(k);
-      common += std::norm(channel.h[Bin(k)]) * Multiply(rows[i], std::conj(reference[i]));
+    for (std::size_t i = 0; i < kNumOccupied; ++i) {
+      const std::size_t at = base + Bin(kOccupied[i]);
+      turned[i] = Multiply(rows[at], std::conj(reference[at]));
+      common += channelPower[i] * turned[i];
     }
     const double commonSize = std::abs(common);
     const Complex derotate = commonSize > 0.0 ? std::conj(common) / commonSize : Complex(1.0);
-    const double delay = SymbolDelay(n);
-    for (int k : kOccupied) {
-      const std::size_t i = base + Bin(k);
-      if (reference[i] == 0.0) continue;
-      const double w = std::norm(channel.h[Bin(k)]) * std::norm(reference[i]);
-      const double phase = std::arg(Multiply(Multiply(rows[i], std::conj(reference[i])), derotate));
-      const double x = 2.0 * kPi * k * delay / phy::kFftSize;
+    // Radians per subcarrier index of this symbol's delay.
+    const double x1 = 2.0 * kPi * SymbolDelay(n) / phy::kFftSize;
+    for (std::size_t i = 0; i < kNumOccupied; ++i) {
+      const Complex r = reference[base + Bin(kOccupied[i])];
+      if (r == 0.0) continue;
+      const double w = channelPower[i] * std::norm(r);
+      const double phase = Angle(Multiply(turned[i], derotate));
+      const double x = x1 * kOccupied[i];
       numerator += w * phase * x;
       denominator += w * x * x;
     }

@@ -2,27 +2,59 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 namespace emu::dsp {
 
 namespace viterbi_detail {
 
+namespace {
+
+std::uint8_t QuantizeOne(float v) {
+  // Clipped to [-1, 1] as (|v + 1| - |v - 1|) / 2, free of branches that
+  // noisy values would mispredict.
+  v = 0.5f * (std::abs(v + 1.0f) - std::abs(v - 1.0f));
+  if (!(v == v)) v = 0.0f;  // NaN: no knowledge
+  // 127.5 + 127.5 v rounded half up: 0 .. 255, 128 for 0.
+  return static_cast<std::uint8_t>(static_cast<int>(127.5f * v + 128.0f));
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> Quantize(std::span<const float> soft, std::size_t pairs) {
   std::vector<std::uint8_t> symbols(2 * pairs, 128);
   const std::size_t n = std::min(soft.size(), symbols.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    float v = soft[i];
-    v = v > 1.0f ? 1.0f : v;
-    v = v < -1.0f ? -1.0f : v;
-    v = v == v ? v : 0.0f;  // NaN: no knowledge
-    // 127.5 + 127.5 v rounded half up: 0 .. 255, 128 for 0.
-    symbols[i] = static_cast<std::uint8_t>(static_cast<int>(127.5f * v + 128.0f));
-  }
+  for (std::size_t i = 0; i < n; ++i) symbols[i] = QuantizeOne(soft[i]);
   return symbols;
 }
 
 }  // namespace viterbi_detail
+
+namespace {
+
+// An unterminated block is followed by six erased pairs: every state
+// reaches state 0 through them at equal cost, so tracing back from state 0
+// passes through the best state at the block's end.
+constexpr std::size_t kTail = 6;
+
+std::size_t PairsFor(std::size_t bits, bool terminated) { return terminated ? std::max(bits, kTail) : bits + kTail; }
+
+std::vector<std::uint8_t> DecodeSymbols(const std::vector<std::uint8_t>& symbols, std::size_t pairs, std::size_t bits,
+                                        ViterbiBackend backend) {
+  std::vector<std::uint8_t> decoded = backend == ViterbiBackend::Libfec
+                                          ? viterbi_detail::DecodeLibfec(symbols, pairs)
+                                          : viterbi_detail::DecodePortable(symbols, pairs);
+  decoded.resize(bits);
+  return decoded;
+}
+
+void RequireBackend(ViterbiBackend backend) {
+  if (!ViterbiBackendAvailable(backend))
+    throw std::invalid_argument("Viterbi decoder: the libfec backend is not part of this build");
+}
+
+}  // namespace
 
 ViterbiBackend DefaultViterbiBackend() { return ViterbiBackend::Portable; }
 
@@ -31,21 +63,29 @@ bool ViterbiBackendAvailable(ViterbiBackend backend) {
 }
 
 std::vector<std::uint8_t> ViterbiDecode(std::span<const float> soft, bool terminated, ViterbiBackend backend) {
-  if (!ViterbiBackendAvailable(backend))
-    throw std::invalid_argument("Viterbi decoder: the libfec backend is not part of this build");
+  RequireBackend(backend);
   const std::size_t bits = soft.size() / 2;
   if (bits == 0) return {};
-  // An unterminated block is followed by six erased pairs: every state
-  // reaches state 0 through them at equal cost, so tracing back from state 0
-  // passes through the best state at the block's end.
-  constexpr std::size_t kTail = 6;
-  const std::size_t pairs = terminated ? std::max(bits, kTail) : bits + kTail;
-  const std::vector<std::uint8_t> symbols = viterbi_detail::Quantize(soft.first(2 * bits), pairs);
-  std::vector<std::uint8_t> decoded = backend == ViterbiBackend::Libfec
-                                          ? viterbi_detail::DecodeLibfec(symbols, pairs)
-                                          : viterbi_detail::DecodePortable(symbols, pairs);
-  decoded.resize(bits);
-  return decoded;
+  const std::size_t pairs = PairsFor(bits, terminated);
+  return DecodeSymbols(viterbi_detail::Quantize(soft.first(2 * bits), pairs), pairs, bits, backend);
+}
+
+std::vector<std::uint8_t> ViterbiDecodePunctured(std::span<const float> received, const phy::ofdm::RateParams& rate,
+                                                 std::size_t bits, bool terminated, ViterbiBackend backend) {
+  RequireBackend(backend);
+  if (bits == 0) return {};
+  const std::size_t pairs = PairsFor(bits, terminated);
+  const std::vector<bool> pattern = phy::ofdm::PuncturePattern(rate.codeRateNum, rate.codeRateDen);
+  std::array<bool, 8> keep{};
+  std::copy(pattern.begin(), pattern.end(), keep.begin());
+  // Stolen and missing positions keep 128, the quantised "nothing known".
+  std::vector<std::uint8_t> symbols(2 * pairs, 128);
+  std::size_t next = 0, phase = 0;
+  for (std::size_t i = 0; i < 2 * bits && next < received.size(); ++i) {
+    if (keep[phase]) symbols[i] = viterbi_detail::QuantizeOne(received[next++]);
+    if (++phase == pattern.size()) phase = 0;
+  }
+  return DecodeSymbols(symbols, pairs, bits, backend);
 }
 
 std::vector<float> Depuncture(std::span<const float> received, const phy::ofdm::RateParams& rate) {

@@ -40,6 +40,13 @@ bool ViterbiBackendAvailable(ViterbiBackend backend);
 std::vector<std::uint8_t> ViterbiDecode(std::span<const float> soft, bool terminated,
                                         ViterbiBackend backend = DefaultViterbiBackend());
 
+// ViterbiDecode of `bits` information bits from punctured soft values:
+// Depuncture(received, rate), cut or extended with zeros to 2 x bits
+// values, in one pass.
+std::vector<std::uint8_t> ViterbiDecodePunctured(std::span<const float> received, const phy::ofdm::RateParams& rate,
+                                                 std::size_t bits, bool terminated,
+                                                 ViterbiBackend backend = DefaultViterbiBackend());
+
 // The rate-1/2 stream of a punctured one: received soft values back in their
 // places of Figure 17-9, with 0 (no knowledge) where the transmitter stole a
 // bit. A last incomplete period is filled up to a whole information bit.

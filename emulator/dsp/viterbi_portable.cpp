@@ -87,9 +87,10 @@ std::vector<std::uint8_t> DecodePortableScalar(const std::vector<std::uint8_t>& 
 // 2i and 2i + 1. Both polynomials tap the newest and the oldest register bit,
 // so of the four branches two carry the outputs of (i -> 2i) and two their
 // complements: costs bm and 510 - bm. Metrics are 16-bit, renormalised every
-// step against state 0 (always reached); the spread of reached states stays
-// under 6 * 510, and a state not yet reached starts 10000 above, so every
-// decision equals the scalar loop's.
+// 16 steps against state 0: the spread of reached states stays under
+// 6 * 510, a state not yet reached starts 10000 above, and 16 steps add at
+// most 16 * 510, so no metric leaves -3060 .. 21220 and every decision (a
+// difference of two metrics) equals the scalar loop's.
 std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
   alignas(16) static const std::array<std::int16_t, 32> flipA = [] {
     std::array<std::int16_t, 32> m{};
@@ -126,8 +127,12 @@ std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbol
           _mm_packs_epi16(_mm_unpacklo_epi16(takeEven, takeOdd), _mm_unpackhi_epi16(takeEven, takeOdd));
       word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(take))) << (16 * j);
     }
-    const __m128i base = _mm_set1_epi16(static_cast<std::int16_t>(_mm_extract_epi16(next[0], 0)));
-    for (int j = 0; j < 8; ++j) metric[j] = _mm_sub_epi16(next[j], base);
+    if (t % 16 == 15) {
+      const __m128i base = _mm_set1_epi16(static_cast<std::int16_t>(_mm_extract_epi16(next[0], 0)));
+      for (int j = 0; j < 8; ++j) metric[j] = _mm_sub_epi16(next[j], base);
+    } else {
+      for (int j = 0; j < 8; ++j) metric[j] = next[j];
+    }
     decisions[t] = word;
   }
   return TraceBack(decisions);

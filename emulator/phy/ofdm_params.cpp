@@ -168,7 +168,9 @@ std::vector<int> InterleaverTable(const RateParams& rate) {
   return table;
 }
 
-std::complex<double> MapBits(std::span<const std::uint8_t> bits, int bitsPerSubcarrier) {
+namespace {
+
+std::complex<double> MapBitsByRule(std::span<const std::uint8_t> bits, int bitsPerSubcarrier) {
   // Each axis carries half the bits (BPSK: all on I), b0 first and most
   // significant, Gray coded: the level index is the Gray decoding of the
   // bits, and the level 2 * index - (M - 1) runs from -(M-1) to M-1
@@ -192,6 +194,28 @@ std::complex<double> MapBits(std::span<const std::uint8_t> bits, int bitsPerSubc
     default:
       return {};
   }
+}
+
+}  // namespace
+
+std::complex<double> MapBits(std::span<const std::uint8_t> bits, int bitsPerSubcarrier) {
+  // Every point of each constellation once, indexed by its bits with b0 as
+  // the most significant.
+  static const std::array<std::array<std::complex<double>, 64>, 7> points = [] {
+    std::array<std::array<std::complex<double>, 64>, 7> t{};
+    for (int n : {1, 2, 4, 6}) {
+      for (unsigned index = 0; index < (1U << n); ++index) {
+        std::array<std::uint8_t, 6> b{};
+        for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = (index >> (n - 1 - i)) & 1U;
+        t[static_cast<std::size_t>(n)][index] = MapBitsByRule(std::span(b).first(static_cast<std::size_t>(n)), n);
+      }
+    }
+    return t;
+  }();
+  if (bitsPerSubcarrier != 1 && bitsPerSubcarrier != 2 && bitsPerSubcarrier != 4 && bitsPerSubcarrier != 6) return {};
+  unsigned index = 0;
+  for (int i = 0; i < bitsPerSubcarrier; ++i) index = (index << 1) | (bits[static_cast<std::size_t>(i)] & 1U);
+  return points[static_cast<std::size_t>(bitsPerSubcarrier)][index];
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> octets) {
