@@ -20,7 +20,7 @@
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
 #include "frame/lifecycle.h"
-#include "multianalysis/multi_analysis_state.h"
+#include "multianalysis/multi_analysis_lookup.h"
 #include "frame/timer_controls.h"
 #include "spectrum/power_lts.h"
 #include "spectrum/power_mask_verdict.h"
@@ -35,7 +35,7 @@ namespace {
 // The data-rate index of the capture being analysed.
 int CurrentDataRate() {
   return g_captureCnt > 0 ? CaptureDataRate()
-                          : MultiAnalysisContext().settings.dataRate;
+                          : MultiAnalysisSignal().dataRate;
 }
 
 // Length of a closed library's text, which may fill its buffer unterminated.
@@ -268,7 +268,7 @@ int RunAnalysisEngine(zrapiAnalysis* analysis, int type) {
   return RunExport([&] {
     RequireInitialised();
     if (g_captureCnt > 0) ClearMeasurementStores(0);
-    if (g_captureCnt <= 0 && MultiAnalysisContext().captureCount <= 0) {
+    if (g_captureCnt <= 0 && MultiAnalysisPacketCount() <= 0) {
       Raise(9, "Error: Invalid data capture. Capture count is 0\n");
     }
     RequireCaptureRecord();

@@ -8,7 +8,6 @@
 #include "store/measurement_retrieval.h"
 #include "frame/call_frame.h"
 #include "frame/lifecycle.h"
-#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
@@ -68,7 +67,7 @@ bool FlatnessAlreadyFiled(int spectralMode) {
       return false;
     }
   }
-  if (MultiAnalysisContext().captureCount <= 0 || !IsSpectralMode(spectralMode)) return false;
+  if (MultiAnalysisPacketCount() <= 0 || !IsSpectralMode(spectralMode)) return false;
   const SpectralMode& mode = kSpectralModes[spectralMode];
   int packets = 0;
   int lengthUs = 0;

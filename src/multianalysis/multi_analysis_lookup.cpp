@@ -50,6 +50,22 @@ void CopySamples(double* to, const double* from, long long start, int count) {
 
 }  // namespace
 
+const std::vector<MultiAnalysisEntry>& MultiAnalysisTable() { return State().table; }
+
+const MultiAnalysisSettings& MultiAnalysisSignal() { return State().settings; }
+
+int MultiAnalysisPacketCount() { return State().captureCount; }
+
+const std::vector<int>& MultiAnalysisPacketOffsets() { return State().captureOffsets; }
+
+double LowerSideBandHz() { return State().lowerSideBandHz; }
+
+double UpperSideBandHz() { return State().upperSideBandHz; }
+
+const zrapiCapture* LowerSideBandCapture() { return State().lowerSideBand.get(); }
+
+const zrapiCapture* UpperSideBandCapture() { return State().upperSideBand.get(); }
+
 bool ContainsAnalysisType(int analysisType) { return FirstEntryOfType(analysisType) != nullptr; }
 
 const MultiAnalysisEntry* FirstEntryOfType(int analysisType) {

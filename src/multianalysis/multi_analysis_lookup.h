@@ -8,11 +8,48 @@
 #ifndef ZR6050EXT_MULTIANALYSIS_MULTI_ANALYSIS_LOOKUP_H
 #define ZR6050EXT_MULTIANALYSIS_MULTI_ANALYSIS_LOOKUP_H
 
-#include "multianalysis/multi_analysis_state.h"
+#include <vector>
 
 class zrapiCapture;
 
 namespace zr6050ext {
+
+// One declared analysis: its MULTI_ANALYSIS_TYPE, the capture time of one
+// packet in µs (captured 3 µs longer) and the packets it needs.
+struct MultiAnalysisEntry {
+  int analysisType = 0;
+  int captureTime = 0;
+  int captureCount = 0;
+};
+
+// The signal all entries share, as given to ZR6050EXT_NewMultiAnalysisCapture.
+struct MultiAnalysisSettings {
+  int dataRate = 0;
+  double freqMHz = 0.0;
+  double rmsPowerLevel = 0.0;
+  int skipPktCnt = 0;
+  int rfPort = 0;
+  double triggerLevel = 0.0;
+};
+
+
+// The table in the order the entries were added, and the signal they share,
+// as the last ZR6050EXT_NewMultiAnalysisCapture and the adds after it left them.
+const std::vector<MultiAnalysisEntry>& MultiAnalysisTable();
+const MultiAnalysisSettings& MultiAnalysisSignal();
+// Packets of the last run: those the last Initiate armed, then those its
+// Finish collected; 0 when there is none.
+int MultiAnalysisPacketCount();
+// Where the packets of the last collected run start in the capture record,
+// one sample offset per packet (see PlaceMultiAnalysisPacket).
+const std::vector<int>& MultiAnalysisPacketOffsets();
+// Carrier frequencies (Hz) of the side-band captures a MASK_40M entry took:
+// lower and upper; 0 before the side-band procedure has run.
+double LowerSideBandHz();
+double UpperSideBandHz();
+// The side-band captures themselves, or null before the procedure took them.
+const zrapiCapture* LowerSideBandCapture();
+const zrapiCapture* UpperSideBandCapture();
 
 // True when an entry of this MULTI_ANALYSIS_TYPE is in the table.
 bool ContainsAnalysisType(int analysisType);

@@ -1,32 +1,16 @@
 // State of the multi-analysis capture: the table, its settings and the
-// results of the last run.
+// results of the last run. Only the multi-analysis files include this header;
+// its neighbours and the tests read it through multi_analysis_lookup.h.
 #ifndef ZR6050EXT_MULTIANALYSIS_MULTI_ANALYSIS_STATE_H
 #define ZR6050EXT_MULTIANALYSIS_MULTI_ANALYSIS_STATE_H
 
 #include <memory>
 #include <vector>
 
+#include "multianalysis/multi_analysis_lookup.h"
 #include "zrapi.h"
 
 namespace zr6050ext {
-
-// One declared analysis: its MULTI_ANALYSIS_TYPE, the capture time of one
-// packet in µs (captured 3 µs longer) and the packets it needs.
-struct MultiAnalysisEntry {
-  int analysisType = 0;
-  int captureTime = 0;
-  int captureCount = 0;
-};
-
-// The signal all entries share, as given to ZR6050EXT_NewMultiAnalysisCapture.
-struct MultiAnalysisSettings {
-  int dataRate = 0;
-  double freqMHz = 0.0;
-  double rmsPowerLevel = 0.0;
-  int skipPktCnt = 0;
-  int rfPort = 0;
-  double triggerLevel = 0.0;
-};
 
 struct MultiAnalysisState {
   std::vector<MultiAnalysisEntry> table;  // in the order the entries were added

@@ -6,7 +6,6 @@
 
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zrapi.h"
 
@@ -93,7 +92,7 @@ void GetSpecificCapture(int captureIndex, zrapiCapture* out, ZR6050EXT_FLAG* isH
   } else {
     if (TotalPacketCount() < 1) Raise(9, "Error: Invalid data capture. Capture count is 0\n");
     entry = EntryOfPacket(captureIndex, &indexInEntry);
-    if (entry == nullptr) Raise(12, kIndexMessage, captureIndex, MultiAnalysisContext().captureCount);
+    if (entry == nullptr) Raise(12, kIndexMessage, captureIndex, MultiAnalysisPacketCount());
   }
   RequireCaptureRecord();
   const zrapiCapture* record = BoundHandle().capturedData;
@@ -158,7 +157,7 @@ void SaveCapture(const char* fileName, int captureIndex) {
   }
   RequireFileNameFits(fileName);
   const bool plain = g_captureCnt > 0;
-  const int captured = plain ? g_captureCnt : MultiAnalysisContext().captureCount;
+  const int captured = plain ? g_captureCnt : MultiAnalysisPacketCount();
   int first = captureIndex;
   int last = captureIndex;
   if (captureIndex < 0) {
@@ -177,7 +176,7 @@ void SaveCapture(const char* fileName, int captureIndex) {
     }
     // One file per entry that has a packet k, cut to that entry's length.
     int entryFirst = 0;
-    for (const auto& entry : MultiAnalysisContext().table) {
+    for (const auto& entry : MultiAnalysisTable()) {
       if (entry.captureCount > k) {
         CutAndSave(entryFirst + k, capture,
                    CaptureFileName(fileName, Underscored(MultiAnalysisStem(entry.analysisType, k))));

@@ -5,7 +5,6 @@
 
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -42,12 +41,11 @@ PacketSource::PacketSource(const zrapiCapture& record, int type) : record_(recor
   multiAnalysis_ = true;
   length_ = lengthUs_ * kSamplesPerUs - kDroppedSamplesPerPacket;
   if (type == ANALYSIS_MASK && ContainsAnalysisType(MASK_40M)) {
-    const MultiAnalysisState& state = MultiAnalysisContext();
     threeBand_ = true;
     length_ *= 3;
-    packet_.freqSide1Hz = state.lowerSideBandHz;
-    packet_.freqCenterHz = state.settings.freqMHz * 1e6;
-    packet_.freqSide2Hz = state.upperSideBandHz;
+    packet_.freqSide1Hz = LowerSideBandHz();
+    packet_.freqCenterHz = MultiAnalysisSignal().freqMHz * 1e6;
+    packet_.freqSide2Hz = UpperSideBandHz();
     packet_.SetCaptureType(1);
     bandReal_ = BandArray(length_);
     bandImag_ = BandArray(length_);

@@ -7,7 +7,6 @@
 #include "ZRapiExt.h"
 #include "waveform/single_segment_playback.h"
 #include "frame/call_frame.h"
-#include "waveform/waveform_state.h"
 #include "waveform/waveform_generator.h"
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
@@ -97,7 +96,7 @@ void PlayDirtyPacket(double rfFreqMHz, double powerDbm, int vsgPort, const char*
     for (int k = 1; k <= 10; ++k) {
       int index = 0;
       if (ListAdd(DirtyPacketListName(k).c_str(), 0.0, 0.0, &index) != 0) {
-        RaiseKeep(WaveformListContext().listErrorCode);
+        RaiseKeep(ListErrorCode());
       }
       ++added;
     }

@@ -234,6 +234,14 @@ int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
   return saved;
 }
 
+const WaveformRecord* StoredWaveform(std::string_view name) {
+  const auto& store = Generator().store;
+  const auto it = store.find(name);
+  return it == store.end() ? nullptr : &it->second;
+}
+
+int StoredWaveformCount() { return static_cast<int>(Generator().store.size()); }
+
 void ClearGeneratorStore() {
   WaveformGeneratorState& generator = Generator();
   generator.store.clear();

@@ -6,10 +6,24 @@
 #define ZR6050EXT_WAVEFORM_WAVEFORM_GENERATOR_H
 
 #include <string>
-
-#include "waveform/waveform_state.h"
+#include <string_view>
+#include <vector>
 
 namespace zr6050ext {
+
+// One analysed single-packet waveform. Gaps and lengths count samples at
+// 80 samples per microsecond, whatever rate the file was recorded at.
+struct WaveformRecord {
+  int sampleCount = 0;
+  int headGapSamples = 0;           // before the first burst
+  int tailGapSamples = 0;           // after the first burst
+  double averagePowerDbm = 0.0;     // over the whole file
+  double burstPeakToAverageDb = 0.0;  // of the first burst
+  // The record's own copy of the samples, never scaled after the add: a
+  // generation scales what it copies out of the record.
+  std::vector<double> realSamples;  // I
+  std::vector<double> imagSamples;  // Q
+};
 
 // Generator result codes.
 inline constexpr int kMswfSuccess = 0;
@@ -46,6 +60,10 @@ int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,
 
 // Empties the waveform store.
 void ClearGeneratorStore();
+// The stored waveform added under that name (exactly as added), or null;
+// valid until the store changes. How many waveforms the store holds.
+const WaveformRecord* StoredWaveform(std::string_view name);
+int StoredWaveformCount();
 
 // Where MSWF_Generate reads its input and writes its output: the platform's
 // temporary folder.

@@ -97,6 +97,20 @@ int ListPeakToAverage(int index, double* peakToAverageDb) {
   return 0;
 }
 
+const std::vector<std::string>& ListFiles() { return List().waveformFiles; }
+
+const std::vector<double>& ListPeakAlignments() { return List().peakAlignments; }
+
+const std::vector<double>& ListPeakToAverages() { return List().peakToAverages; }
+
+int ListErrorCode() { return List().listErrorCode; }
+
+const char* ListMessage() { return List().listMessage; }
+
+const char* ListModFile() { return List().waveformModFile; }
+
+const char* ListMarkerFile() { return List().waveformMarkerFile; }
+
 void ListClear() {
   BeginListOperation();
   WaveformListState& list = List();

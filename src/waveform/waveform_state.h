@@ -1,5 +1,7 @@
 // State of the waveform subsystem: the exported waveform list and the
-// multi-segment waveform generator's own handle and waveform store.
+// multi-segment waveform generator's waveform store. Only the waveform's own
+// files include this header; the tests use waveform_list.h and
+// waveform_generator.h (the generator benchmark fills the store directly).
 #ifndef ZR6050EXT_WAVEFORM_WAVEFORM_STATE_H
 #define ZR6050EXT_WAVEFORM_WAVEFORM_STATE_H
 
@@ -9,23 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "waveform/waveform_generator.h"
+
 class zrapiHndl;
 
 namespace zr6050ext {
-
-// One analysed single-packet waveform. Gaps and lengths count samples at
-// 80 samples per microsecond, whatever rate the file was recorded at.
-struct WaveformRecord {
-  int sampleCount = 0;
-  int headGapSamples = 0;           // before the first burst
-  int tailGapSamples = 0;           // after the first burst
-  double averagePowerDbm = 0.0;     // over the whole file
-  double burstPeakToAverageDb = 0.0;  // of the first burst
-  // The record's own copy of the samples, never scaled after the add: a
-  // generation scales what it copies out of the record.
-  std::vector<double> realSamples;  // I
-  std::vector<double> imagSamples;  // Q
-};
 
 struct WaveformGeneratorState {
   // Keyed by the file name exactly as added (byte-wise, case-sensitive).

@@ -10,11 +10,10 @@
 #include "control/zremu_control.h"
 #include "control/zremu_waveform.h"
 #include "packets/capture_access.h"
-#include "multianalysis/multi_analysis_state.h"
+#include "multianalysis/multi_analysis_lookup.h"
 #include "support/capture_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::MultiAnalysisContext;
 
 namespace {
 
@@ -113,7 +112,7 @@ TEST_F(CaptureAccessTest, MultiAnalysisPacketIsCutToItsEntrysLength) {
   Transmit();
   RunMultiAnalysis({{EVM, 200, 3}, {POWER, 100, 2}});
   const zrapiCapture& record = *hndl->capturedData;
-  const auto& offsets = MultiAnalysisContext().captureOffsets;
+  const auto& offsets = zr6050ext::MultiAnalysisPacketOffsets();
   const struct {
     int index;
     int sequencePacket;
@@ -143,7 +142,7 @@ TEST_F(CaptureAccessTest, StaleRunsNeverReadPastTheRecord) {
   // Finish after a plain capture was armed: no multi-analysis packets.
   ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(5, 2412, 0.0, 100, 0, 2, 2, -25.0), 0);
   ASSERT_EQ(ZR6050EXT_FinishMultiAnalysisCapture(), 0) << LastErr();
-  EXPECT_EQ(MultiAnalysisContext().captureCount, 0);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketCount(), 0);
   EXPECT_EQ(ZR6050EXT_GetSpecificCapture(0, &packet, &isHt40), 9);
   EXPECT_EQ(ZR6050EXT_SaveCapture("stale", -1), 9);
   EXPECT_EQ(LastErr(), "Error: No capture found\n");
@@ -190,7 +189,6 @@ TEST_F(CaptureAccessTest, Mask40MPacketJoinsTheThreeBands) {
   dut.idleUs = 200.0;
   Transmit();
   RunMultiAnalysis({{MASK_40M, 100, 3}}, 5190);
-  const auto& state = MultiAnalysisContext();
   const int length = 103 * 80 - 2;
   for (int i : {0, 2}) {
     SCOPED_TRACE(i);
@@ -201,12 +199,12 @@ TEST_F(CaptureAccessTest, Mask40MPacketJoinsTheThreeBands) {
     EXPECT_EQ(packet.freqSide1Hz, 5150e6);
     EXPECT_EQ(packet.freqCenterHz, 5190e6);
     EXPECT_EQ(packet.freqSide2Hz, 5230e6);
-    const long long centre = state.captureOffsets[static_cast<std::size_t>(i)] - 2LL * i;
+    const long long centre = zr6050ext::MultiAnalysisPacketOffsets()[static_cast<std::size_t>(i)] - 2LL * i;
     const long long side = static_cast<long long>(length) * i;
     const struct {
       const zrapiCapture* source;
       long long start;
-    } pieces[] = {{hndl->capturedData, centre}, {state.lowerSideBand.get(), side}, {state.upperSideBand.get(), side}};
+    } pieces[] = {{hndl->capturedData, centre}, {zr6050ext::LowerSideBandCapture(), side}, {zr6050ext::UpperSideBandCapture(), side}};
     for (int p = 0; p < 3; ++p) {
       for (int n : {0, 80, length - 1}) {
         EXPECT_EQ(packet.realSamples[p * length + n], pieces[p].source->realSamples[pieces[p].start + n]) << p << " " << n;

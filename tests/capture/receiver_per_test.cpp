@@ -11,7 +11,7 @@
 #include "control/zremu_control.h"
 #include "control/zremu_dut_rx.h"
 #include "frame/call_frame.h"
-#include "waveform/waveform_state.h"
+#include "waveform/waveform_list.h"
 #include "instrument/instrument_state.h"
 #include "support/waveform_fixture.h"
 #include "zr6050ext/zr6050ext.h"
@@ -103,7 +103,7 @@ TEST_F(ReceiverPerTest, PerFallsFromAllToNoneAcrossTheSensitivity) {
   // The analyser's reference level is the waveform's peak-to-average ratio
   // above vsaPowerLevel; both carriers are at 2412 MHz.
   const auto& applied = *hndl->emu;
-  EXPECT_NEAR(applied.appliedRx.vsa[0].rfAmplDb, -10.0 + zr6050ext::WaveformListContext().peakToAverages[0], 1e-9);
+  EXPECT_NEAR(applied.appliedRx.vsa[0].rfAmplDb, -10.0 + zr6050ext::ListPeakToAverages()[0], 1e-9);
   EXPECT_EQ(applied.appliedRx.rfFreqHz, 2412e6);
   EXPECT_EQ(applied.appliedTx.rfFreqHz, 2412e6);
   EXPECT_EQ(applied.appliedRx.captureSetupFlag, 1);

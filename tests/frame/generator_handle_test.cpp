@@ -7,7 +7,6 @@
 #include "control/zremu_control.h"
 #include "frame/generator_handle.h"
 #include "frame/call_frame.h"
-#include "waveform/waveform_state.h"
 #include "instrument/api_start.h"
 #include "instrument/instrument_state.h"
 #include "zr6050ext/zr6050ext.h"

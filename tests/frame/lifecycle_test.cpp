@@ -11,16 +11,17 @@
 
 #include "ZRapiExt.h"
 #include "store/measurement_store.h"
+#include "capture/capture_setup.h"
 #include "control/zremu_control.h"
+#include "control/zremu_dut.h"
+#include "multianalysis/multi_analysis_lookup.h"
+#include "spectrum/segment_masks.h"
+#include "waveform/waveform_list.h"
 #include "frame/generator_handle.h"
-#include "spectrum/spectrum_state.h"
-#include "multianalysis/multi_analysis_state.h"
-#include "capture/capture_state.h"
 #include "frame/averaging_kinds.h"
 #include "frame/call_frame.h"
 #include "frame/lifecycle.h"
 #include "frame/timer_controls.h"
-#include "waveform/waveform_state.h"
 #include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -283,13 +284,19 @@ TEST_F(LifecycleTest, StoppedLibraryNeverFollowsTheCallersHandle) {
 // measured: only the caller's next capture or New empties it.
 TEST_F(LifecycleTest, RestartKeepsEveryStore) {
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0);
+  ZREMU_DutTransmitter dut{};
+  ZREMU_DutDefaults(&dut);
+  ASSERT_EQ(ZREMU_DutSetTransmitter(&dut), 0) << ZREMU_DutLastError();
+  // A multi-analysis run of two packets, then a plain capture armed after it.
+  ASSERT_EQ(ZR6050EXT_NewMultiAnalysisCapture(4, 2412.0, 0.0, 0, 2, -25.0), 0) << ZR6050EXT_GetLastErr();
+  ASSERT_EQ(ZR6050EXT_AddMultiAnalysisCapture(POWER, 100, 2), 0) << ZR6050EXT_GetLastErr();
+  ASSERT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), 0) << ZR6050EXT_GetLastErr();
+  ASSERT_EQ(ZR6050EXT_FinishMultiAnalysisCapture(), 0) << ZR6050EXT_GetLastErr();
+  ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(9, 2412.0, 0.0, 100, 0, 4, 2, -25.0), 0) << ZR6050EXT_GetLastErr();
   zr6050ext::FileScalar("rmsPower", -12.5);
-  g_captureCnt = 4;
-  zr6050ext::CaptureContext().multiCaptureDataRate = 9;
-  zr6050ext::MultiAnalysisContext().table.push_back({MASK_20M, 300, 2});
-  zr6050ext::MultiAnalysisContext().captureOffsets = {0, 24240};
-  zr6050ext::SpectrumContext().userUpper20 = {{0.0, 0.0}, {9.0, 0.0}, {11.0, -20.0}, {20.0, -28.0}, {30.0, -40.0}};
-  zr6050ext::WaveformListContext().waveformFiles.push_back("a.mod");
+  ASSERT_EQ(ZR6050EXT_AddUserDefinedUpperSegmentsMask(0, 9.0, 0.0, 11.0, -20.0, 20.0, -28.0, 30.0, -40.0), 0);
+  int index = -1;
+  ASSERT_EQ(zr6050ext::ListAdd("a.mod", 0.0, 0.0, &index), 0);
 
   ASSERT_EQ(ZR6050EXT_Terminate(), 0);
   ASSERT_EQ(ZR6050EXT_Init(hndl), 0) << ZR6050EXT_GetLastErr();
@@ -298,11 +305,11 @@ TEST_F(LifecycleTest, RestartKeepsEveryStore) {
   EXPECT_EQ(ZR6050EXT_GetNumberOfResultSet("rmsPower", &sets), 0) << ZR6050EXT_GetLastErr();
   EXPECT_EQ(sets, 1);
   EXPECT_EQ(g_captureCnt, 4);
-  EXPECT_EQ(zr6050ext::CaptureContext().multiCaptureDataRate, 9);
-  EXPECT_EQ(zr6050ext::MultiAnalysisContext().table.size(), 1u);
-  EXPECT_EQ(zr6050ext::MultiAnalysisContext().captureOffsets.size(), 2u);
-  EXPECT_EQ(zr6050ext::SpectrumContext().userUpper20.size(), 5u);
-  EXPECT_EQ(zr6050ext::WaveformListContext().waveformFiles.size(), 1u);
+  EXPECT_EQ(zr6050ext::CaptureDataRate(), 9);
+  EXPECT_EQ(zr6050ext::MultiAnalysisTable().size(), 1u);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketOffsets().size(), 2u);
+  EXPECT_EQ(zr6050ext::UserSegmentsMask(zr6050ext::MaskSide::Upper, false).size(), 5u);
+  EXPECT_EQ(zr6050ext::ListFiles().size(), 1u);
 }
 
 struct InstrumentExport {

@@ -7,11 +7,10 @@
 
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
-#include "multianalysis/multi_analysis_state.h"
+#include "multianalysis/multi_analysis_lookup.h"
 #include "support/capture_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::MultiAnalysisContext;
 
 namespace {
 
@@ -38,20 +37,19 @@ TEST_F(MultiAnalysisRunTest, LongestPacketsFirstEachStepAddingWhatIsMissing) {
                "refLevelDbm=[10,10,10]; captureLengthUs=[303,203,103]; stepMode=[3,3,3]; "
                "skipCount=[0,0,0]; captureCount=[5,5,10]; stepCount=3; vsaPort=2; triggerLevelDb=-25; "
                "freqMHz=2412");
-  const auto& state = MultiAnalysisContext();
   EXPECT_EQ(g_captureCnt, 0);
-  EXPECT_EQ(state.captureCount, 20);
-  ASSERT_EQ(state.captureOffsets.size(), 20u);
-  EXPECT_EQ(state.captureOffsets[1], 24240);
-  EXPECT_EQ(state.captureOffsets[5], 5 * 24240);
-  EXPECT_EQ(state.captureOffsets[6], 5 * 24240 + 16240);
-  EXPECT_EQ(state.captureOffsets[11], 5 * 24240 + 5 * 16240 + 8240);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketCount(), 20);
+  ASSERT_EQ(zr6050ext::MultiAnalysisPacketOffsets().size(), 20u);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketOffsets()[1], 24240);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketOffsets()[5], 5 * 24240);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketOffsets()[6], 5 * 24240 + 16240);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketOffsets()[11], 5 * 24240 + 5 * 16240 + 8240);
   const zrapiCapture& record = *hndl->capturedData;
   EXPECT_EQ(record.numSamples, 5 * 24240 + 5 * 16240 + 10 * 8240);
   // Every packet's burst starts 80 samples (the pre-trigger) into the
   // packet, which starts at offsets[i] - 2 i of the record.
   for (int i = 0; i < 20; ++i) {
-    const long long start = state.captureOffsets[static_cast<std::size_t>(i)] - 2LL * i;
+    const long long start = zr6050ext::MultiAnalysisPacketOffsets()[static_cast<std::size_t>(i)] - 2LL * i;
     EXPECT_EQ(FirstAbove(record, start, 1000, 0.5), 80) << "packet " << i;
   }
   EXPECT_EQ(ZREMU_JournalCount("HT40GetSideBandFrequency"), 0) << "no MASK_40M, no side bands";
@@ -79,7 +77,7 @@ TEST_F(MultiAnalysisRunTest, StepsFollowTheOrderingRules) {
     EXPECT_NE(build.find(c.lengths), std::string::npos) << build;
     EXPECT_NE(build.find(c.counts), std::string::npos) << build;
     EXPECT_NE(build.find("freqMHz=2412"), std::string::npos) << "truncated toward zero: " << build;
-    EXPECT_EQ(MultiAnalysisContext().captureCount, c.packets);
+    EXPECT_EQ(zr6050ext::MultiAnalysisPacketCount(), c.packets);
   }
 }
 
@@ -87,14 +85,14 @@ TEST_F(MultiAnalysisRunTest, EmptyTableIsRefusedAndOffsetsStay) {
   Transmit();
   Declare({{EVM, 100, 3}});
   Run();
-  const auto offsets = MultiAnalysisContext().captureOffsets;
+  const auto offsets = zr6050ext::MultiAnalysisPacketOffsets();
   ASSERT_EQ(ZR6050EXT_NewMultiAnalysisCapture(5, 2412, 0.0, 0, 2, -25.0), 0);
   const char* message = "Error: No item have been created for analysis and capture\n";
   EXPECT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), 12);
   EXPECT_EQ(LastErr(), message);
   EXPECT_EQ(ZR6050EXT_FinishMultiAnalysisCapture(), 12);
   EXPECT_EQ(LastErr(), message);
-  EXPECT_EQ(MultiAnalysisContext().captureOffsets, offsets);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketOffsets(), offsets);
 }
 
 TEST_F(MultiAnalysisRunTest, Mask40MTakesBothSideBandsAndKeepsTheCentre) {
@@ -103,20 +101,19 @@ TEST_F(MultiAnalysisRunTest, Mask40MTakesBothSideBandsAndKeepsTheCentre) {
   Transmit();
   Declare({{EVM, 200, 6}, {MASK_40M, 100, 4}}, 5190);
   Run();
-  const auto& state = MultiAnalysisContext();
-  EXPECT_EQ(state.lowerSideBandHz, 5150e6);
-  EXPECT_EQ(state.upperSideBandHz, 5230e6);
-  ASSERT_TRUE(state.lowerSideBand && state.upperSideBand);
-  EXPECT_EQ(state.lowerSideBand->numSamples, 4 * 103 * 80);
-  EXPECT_EQ(state.lowerSideBand->freqCenterHz, 5150e6);
-  EXPECT_EQ(state.upperSideBand->freqCenterHz, 5230e6);
+  EXPECT_EQ(zr6050ext::LowerSideBandHz(), 5150e6);
+  EXPECT_EQ(zr6050ext::UpperSideBandHz(), 5230e6);
+  ASSERT_TRUE(zr6050ext::LowerSideBandCapture() && zr6050ext::UpperSideBandCapture());
+  EXPECT_EQ(zr6050ext::LowerSideBandCapture()->numSamples, 4 * 103 * 80);
+  EXPECT_EQ(zr6050ext::LowerSideBandCapture()->freqCenterHz, 5150e6);
+  EXPECT_EQ(zr6050ext::UpperSideBandCapture()->freqCenterHz, 5230e6);
   EXPECT_EQ(ZREMU_JournalCount("ZREXT_MpsFinishCapture"), 3);
   const zrapiCapture& record = *hndl->capturedData;
   EXPECT_EQ(record.numSamples, 6 * 203 * 80) << "the centre capture is back in the record";
   EXPECT_EQ(record.freqCenterHz, 5190e6);
   // The DUT's 1 MHz tone lies 39 MHz above the lower side band's centre:
   // outside its alias-free band, so that capture holds only noise.
-  EXPECT_LT(MeanPowerMw(*state.lowerSideBand, 80, 8000), 1e-3);
+  EXPECT_LT(MeanPowerMw(*zr6050ext::LowerSideBandCapture(), 80, 8000), 1e-3);
   EXPECT_EQ(g_captureCnt, 0);
 }
 
@@ -141,7 +138,7 @@ TEST_F(MultiAnalysisRunTest, ClosedLibraryFailuresOfTheRun) {
     ZREMU_InjectFault(c.operation, c.code, "boom", 0);
     EXPECT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), c.expected);
     EXPECT_EQ(LastErr(), c.message);
-    EXPECT_EQ(MultiAnalysisContext().captureCount, 0);
+    EXPECT_EQ(zr6050ext::MultiAnalysisPacketCount(), 0);
   }
   const RunFault finishFaults[] = {
       {"ZREXT_MpsFinishCapture", 4, 2004,

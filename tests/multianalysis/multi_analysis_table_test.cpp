@@ -5,13 +5,12 @@
 #include "store/measurement_store.h"
 #include "control/zremu_control.h"
 #include "frame/call_frame.h"
-#include "multianalysis/multi_analysis_state.h"
+#include "multianalysis/multi_analysis_lookup.h"
 #include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
 using zr6050ext::FiledNameCount;
 using zr6050ext::StoreMap;
-using zr6050ext::MultiAnalysisContext;
 
 namespace {
 
@@ -19,24 +18,25 @@ namespace {
 class MultiAnalysisTableTest : public TesterFixture {
  protected:
   int New(int dataRate) { return ZR6050EXT_NewMultiAnalysisCapture(dataRate, 2437.5, -10.0, 2, 3, -30.0); }
-  std::size_t TableSize() const { return MultiAnalysisContext().table.size(); }
+  static std::size_t TableSize() { return zr6050ext::MultiAnalysisTable().size(); }
 };
 
 TEST_F(MultiAnalysisTableTest, NewStoresTheSignalAndWritesTheHandleSettings) {
   zr6050ext::FileScalar("leftOver", 1.0);
   ASSERT_EQ(New(14), 0);
   ASSERT_EQ(ZR6050EXT_AddMultiAnalysisCapture(EVM, 100, 3), 0);
-  MultiAnalysisContext().captureCount = 7;
+  ASSERT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), 0) << LastErr();
+  ASSERT_EQ(zr6050ext::MultiAnalysisPacketCount(), 3);
   ZREMU_ClearJournal();
 
   ASSERT_EQ(New(5), 0);
-  const auto& settings = MultiAnalysisContext().settings;
+  const auto& settings = zr6050ext::MultiAnalysisSignal();
   EXPECT_EQ(settings.dataRate, 5);
   EXPECT_EQ(settings.skipPktCnt, 2);
   EXPECT_EQ(settings.rfPort, 3);
   EXPECT_EQ(settings.triggerLevel, -30.0);
   EXPECT_EQ(TableSize(), 0u);
-  EXPECT_EQ(MultiAnalysisContext().captureCount, 0);
+  EXPECT_EQ(zr6050ext::MultiAnalysisPacketCount(), 0);
   EXPECT_EQ(FiledNameCount(StoreMap::Real), 0u);
   EXPECT_EQ(hndl->receiverSettings.vsa[0].rfAmplDb, 0.0) << "-10 dBm plus the OFDM peak-to-average 10 dB";
   EXPECT_EQ(hndl->receiverSettings.rfFreqHz, 2437.5e6);
@@ -53,7 +53,7 @@ TEST_F(MultiAnalysisTableTest, NewRefusesARateOutsideThePeakToAverageTable) {
   EXPECT_EQ(New(53), 12);
   EXPECT_EQ(LastErr(), "Error: the data rate specified is 53. It should be within '0 <= data rate <= 52'\n");
   EXPECT_EQ(TableSize(), 0u) << "no entry of the earlier signal survives";
-  EXPECT_EQ(MultiAnalysisContext().settings.dataRate, 5);
+  EXPECT_EQ(zr6050ext::MultiAnalysisSignal().dataRate, 5);
 }
 
 struct AddCase {
@@ -114,7 +114,7 @@ TEST_F(MultiAnalysisTableTest, EachTypeOnceAndTheWholeTableInTheCaptureMemory) {
   EXPECT_EQ(ZR6050EXT_AddMultiAnalysisCapture(POWER_LTS, 1020, 100), 20);
   EXPECT_EQ(LastErr(), "Error: This entry to be added will exceed the capture time limitation (419430). \n");
   EXPECT_EQ(TableSize(), 4u);
-  EXPECT_EQ(MultiAnalysisContext().table[3].analysisType, SPECTRUM) << "entries keep their order";
+  EXPECT_EQ(zr6050ext::MultiAnalysisTable()[3].analysisType, SPECTRUM) << "entries keep their order";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "control/zremu_control.h"
 #include "control/zremu_waveform.h"
-#include "waveform/waveform_state.h"
+#include "waveform/waveform_generator.h"
 #include "instrument/instrument_state.h"
 #include "support/test_data.h"
 #include "support/waveform_fixture.h"
@@ -16,8 +16,6 @@
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::WaveformListContext;
-using zr6050ext::GeneratorContext;
 
 namespace {
 
@@ -102,13 +100,13 @@ TEST_F(DirtyPacketTest, PlaysTheFixedSequenceFromTheDefaultFile) {
                                                Repeat("0", 59) + "]; packetCount=[" + counts + "]; vsgPort=[" +
                                                Repeat("2", 59) + "]; stepCount=59; perSetting=50; mode=1; resultsMode=1");
 
-  const auto& list = WaveformListContext();
-  ASSERT_EQ(list.waveformFiles.size(), 20u);
+  const auto& files = zr6050ext::ListFiles();
+  ASSERT_EQ(files.size(), 20u);
   const std::string folder = ".." + Separator() + "Waveforms_ZR6050Ext" + Separator();
-  EXPECT_EQ(list.waveformFiles[0], folder + "LETestRun1ab.mod");
-  EXPECT_EQ(list.waveformFiles[9], folder + "LETestRun10ab.mod");
-  EXPECT_EQ(list.waveformFiles[10], folder + "LETestRun1ab.mod");
-  EXPECT_TRUE(GeneratorContext().store.empty());
+  EXPECT_EQ(files[0], folder + "LETestRun1ab.mod");
+  EXPECT_EQ(files[9], folder + "LETestRun10ab.mod");
+  EXPECT_EQ(files[10], folder + "LETestRun1ab.mod");
+  EXPECT_EQ(zr6050ext::StoredWaveformCount(), 0);
   ExpectAppliedPlayback(2426e6, 2, 3, -40.0);
 }
 
@@ -144,20 +142,20 @@ TEST_F(DirtyPacketTest, FailuresAlongTheWay) {
   ZREMU_InjectFault("SetTxRx", 2, "attenuator fault", 0);
   EXPECT_EQ(ZR6050EXT_VsgPlayBluetoothDirtyPacket(2426.0, -40.0, 3, nullptr), 1002);
   EXPECT_EQ(LastErr(), "attenuator fault");
-  EXPECT_EQ(WaveformListContext().waveformFiles.size(), 1u);
+  EXPECT_EQ(zr6050ext::ListFiles().size(), 1u);
 
   fs::create_directories("BT_LE_DirtyPacket.txt");  // the marker file cannot be created
   EXPECT_EQ(ZR6050EXT_VsgPlayBluetoothDirtyPacket(2426.0, -40.0, 3, nullptr), 14);
   EXPECT_EQ(LastErr(),
             "Error: ZR6050EXT_VsgPlayBluetoothDirtyPacket() Fails to create multi segment information file\n");
-  EXPECT_EQ(WaveformListContext().waveformFiles.size(), 1u);
+  EXPECT_EQ(zr6050ext::ListFiles().size(), 1u);
   fs::remove("BT_LE_DirtyPacket.txt");
 
   // No waveform file: code 1 with the load's message; the list was refilled.
   EXPECT_EQ(ZR6050EXT_VsgPlayBluetoothDirtyPacket(2426.0, -40.0, 3, "absent.mod"), 1);
   EXPECT_EQ(LastErr().rfind("[ZRapiExt] Error: Fails to load multi segment file\nlastErr: ", 0), 0u) << LastErr();
   EXPECT_FALSE(fs::exists("BT_LE_DirtyPacket.txt"));
-  EXPECT_EQ(WaveformListContext().waveformFiles.size(), 20u);
+  EXPECT_EQ(zr6050ext::ListFiles().size(), 20u);
 
   WriteDefaultWaveform();
   ZREMU_InjectFault("ZREXT_MpsRxPer_PB", 6, "sequencer busy", 0);

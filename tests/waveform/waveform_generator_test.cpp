@@ -17,12 +17,12 @@
 #include "control/zremu_waveform.h"
 #include "files/capture_file.h"
 #include "frame/call_frame.h"
-#include "waveform/waveform_state.h"
+#include "waveform/waveform_generator.h"
+#include "waveform/waveform_list.h"
 #include "support/test_data.h"
 #include "support/waveform_fixture.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::GeneratorContext;
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST_P(AddMeasuresTest, TheGapsPutIntoTheFile) {
   EXPECT_LE(a.peakToAverageDb, c.maxPeakToAverageDb);
   const int total = c.shape.headGapSamples + c.shape.burstSamples + c.shape.tailGapSamples;
   EXPECT_NEAR(a.averagePowerDbm, c.shape.levelDbm + 10.0 * std::log10(double(c.shape.burstSamples) / total), 0.05);
-  EXPECT_EQ(GeneratorContext().store.size(), 1u);
+  EXPECT_EQ(zr6050ext::StoredWaveformCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +163,7 @@ TEST_F(GeneratorExportTest, RecordTakesTheFirstValuesOfThePowerResult) {
     EXPECT_EQ(a.tailGapUs, c.tailGapUs) << c.label;
     EXPECT_DOUBLE_EQ(a.peakToAverageDb, c.peakToAverageDb) << c.label;
     EXPECT_EQ(a.averagePowerDbm, c.averagePowerDbm) << c.label;
-    const auto& record = GeneratorContext().store.at(file);
+    const auto& record = *zr6050ext::StoredWaveform(file);
     EXPECT_EQ(record.sampleCount, 16000) << c.label;
     EXPECT_EQ(record.headGapSamples, c.headGapSamples) << c.label;
     EXPECT_EQ(record.tailGapSamples, c.tailGapSamples) << c.label;
@@ -201,7 +201,7 @@ TEST_F(GeneratorExportTest, RefusedAddsStoreNothingAndWriteNothing) {
     EXPECT_EQ(a.code, c.code) << c.label;
     EXPECT_EQ(a.lengthUs, -1.0) << c.label;
     EXPECT_EQ(a.averagePowerDbm, -1.0) << c.label;
-    EXPECT_TRUE(GeneratorContext().store.empty()) << c.label;
+    EXPECT_EQ(zr6050ext::StoredWaveformCount(), 0) << c.label;
     EXPECT_EQ(hndl->currentAnalysis, nullptr) << c.label;
   }
   double out = 0.0;
@@ -232,7 +232,7 @@ TEST_F(GeneratorExportTest, TheFirstAnalysisOfANameStays) {
   const Added again = Add(file);
   EXPECT_EQ(again.code, 0);
   EXPECT_EQ(again.headGapUs, 30.0);  // measured afresh
-  const auto& record = GeneratorContext().store.at(file);
+  const auto& record = *zr6050ext::StoredWaveform(file);
   EXPECT_EQ(record.sampleCount, 16000);
   EXPECT_EQ(record.headGapSamples, 840);
 }
@@ -244,7 +244,7 @@ TEST_F(GeneratorExportTest, GenerationScalesACopyAndRepeatsExactly) {
   const std::string b = Burst("b.mod", {ZREMU_BURST_NOISE, -20.0, 0.0, 1000, 8000, 1000, 9});
   ASSERT_EQ(Add(a).code, 0);
   ASSERT_EQ(Add(b).code, 0);
-  const std::vector<double> storedB = GeneratorContext().store.at(b).realSamples;
+  const std::vector<double> storedB = zr6050ext::StoredWaveform(b)->realSamples;
   const std::string out = File("out.mod");
 
   const Generated first = Generate(out, {a, b, b}, {0.0, -6.0, -6.0});
@@ -260,7 +260,7 @@ TEST_F(GeneratorExportTest, GenerationScalesACopyAndRepeatsExactly) {
     EXPECT_DOUBLE_EQ(i[16000 + k], storedB[k] * scale);
     EXPECT_DOUBLE_EQ(i[26000 + k], storedB[k] * scale);
   }
-  EXPECT_EQ(GeneratorContext().store.at(b).realSamples, storedB);
+  EXPECT_EQ(zr6050ext::StoredWaveform(b)->realSamples, storedB);
 
   const std::string firstMarker = ReadTextFile(File("out.txt"));
   // CLR_I14, then six lines per block: name, ratio, adjustment, I14, register, empty.
@@ -277,7 +277,7 @@ TEST_F(GeneratorExportTest, OverlapCutsTheEndOfTheLaterWaveform) {
   const std::string b = Burst("b.mod", {ZREMU_BURST_NOISE, -20.0, 0.0, 1000, 14000, 1000, 5});
   ASSERT_EQ(Add(a).code, 0);
   ASSERT_EQ(Add(b).code, 0);
-  ASSERT_GT(GeneratorContext().store.at(b).tailGapSamples, 800);
+  ASSERT_GT(zr6050ext::StoredWaveform(b)->tailGapSamples, 800);
 
   const Generated g = Generate(File("out.mod"), {a, b}, {0.0, 0.0}, 1, {0, 10});
   ASSERT_EQ(g.code, 0);
@@ -358,7 +358,7 @@ TEST_F(GeneratorExportTest, RefusesArraysItCannotRead) {
 TEST_F(GeneratorExportTest, ClearAllEmptiesTheStore) {
   ASSERT_EQ(Add(Burst("a.mod", {ZREMU_BURST_TONE, -10.0, 1e6, 840, 14800, 360, 0})).code, 0);
   EXPECT_EQ(MSWF_ClearAll(), 0);
-  EXPECT_TRUE(GeneratorContext().store.empty());
+  EXPECT_EQ(zr6050ext::StoredWaveformCount(), 0);
   EXPECT_EQ(MSWF_ClearAll(), 0);
 }
 

@@ -12,13 +12,11 @@
 #include "control/zremu_waveform.h"
 #include "files/capture_file.h"
 #include "frame/call_frame.h"
-#include "waveform/waveform_state.h"
+#include "waveform/waveform_generator.h"
 #include "support/waveform_fixture.h"
 #include "waveform/waveform_list.h"
 #include "zr6050ext/zr6050ext.h"
 
-using zr6050ext::WaveformListContext;
-using zr6050ext::GeneratorContext;
 
 namespace {
 
@@ -31,7 +29,6 @@ class WaveformListTest : public WaveformFixture {
     burst = Burst("burst.mod", Tone(-10.0, 840, 14800, 360));
   }
   int AddBurst(int* index) { return ZR6050EXT_AddWaveform(burst.c_str(), index); }
-  static const zr6050ext::WaveformListState& List() { return WaveformListContext(); }
 
   std::string burst;
 };
@@ -60,25 +57,25 @@ TEST_F(WaveformListTest, ListOperationsReportIntoTheirOwnMessage) {
        "Error: The index (-3) exceeds the number of element for peak to Average ratio (2) stored\n"},
   };
   // Each operation wrote its own message when it ran; the last one is kept.
-  EXPECT_STREQ(List().listMessage, cases[5].message);
+  EXPECT_STREQ(zr6050ext::ListMessage(), cases[5].message);
   for (const auto& c : cases) EXPECT_EQ(c.code, 12) << c.label;
   ASSERT_EQ(zr6050ext::ListPeakToAverage(1, &value), 0);
   EXPECT_EQ(value, 4.0);
-  EXPECT_STREQ(List().listMessage, "");
-  EXPECT_EQ(List().listErrorCode, 0);
+  EXPECT_STREQ(zr6050ext::ListMessage(), "");
+  EXPECT_EQ(zr6050ext::ListErrorCode(), 0);
   ASSERT_EQ(zr6050ext::ListFileName(0, &name), 0);
   EXPECT_STREQ(name, "a.mod");
-  EXPECT_EQ(List().waveformFiles.size(), 2u);
+  EXPECT_EQ(zr6050ext::ListFiles().size(), 2u);
 }
 
 TEST_F(WaveformListTest, NewSetsTheFileNamesAndEmptiesListAndStore) {
   int index = -1;
   ASSERT_EQ(AddBurst(&index), 0);
   ASSERT_EQ(ZR6050EXT_NewMultiSegmentWaveform(), 0);
-  EXPECT_STREQ(List().waveformModFile, "multiSegmentWaveform.mod");
-  EXPECT_STREQ(List().waveformMarkerFile, "multiSegmentWaveform.txt");
-  EXPECT_TRUE(List().waveformFiles.empty());
-  EXPECT_TRUE(GeneratorContext().store.empty());
+  EXPECT_STREQ(zr6050ext::ListModFile(), "multiSegmentWaveform.mod");
+  EXPECT_STREQ(zr6050ext::ListMarkerFile(), "multiSegmentWaveform.txt");
+  EXPECT_TRUE(zr6050ext::ListFiles().empty());
+  EXPECT_EQ(zr6050ext::StoredWaveformCount(), 0);
 }
 
 TEST_F(WaveformListTest, AddGivesPositionsAndTheMeasuredPeakToAverage) {
@@ -88,10 +85,10 @@ TEST_F(WaveformListTest, AddGivesPositionsAndTheMeasuredPeakToAverage) {
   ASSERT_EQ(AddBurst(&second), 0) << LastErr();
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
-  EXPECT_EQ(List().peakAlignments, (std::vector<double>{0.0, 0.0}));
-  ASSERT_EQ(List().peakToAverages.size(), 2u);
-  EXPECT_NEAR(List().peakToAverages[0], 0.0, 0.05);  // a tone's peak is its average
-  EXPECT_EQ(GeneratorContext().store.size(), 1u);
+  EXPECT_EQ(zr6050ext::ListPeakAlignments(), (std::vector<double>{0.0, 0.0}));
+  ASSERT_EQ(zr6050ext::ListPeakToAverages().size(), 2u);
+  EXPECT_NEAR(zr6050ext::ListPeakToAverages()[0], 0.0, 0.05);  // a tone's peak is its average
+  EXPECT_EQ(zr6050ext::StoredWaveformCount(), 1);
 }
 
 TEST_F(WaveformListTest, RefusedAddsReportTheirCause) {
@@ -118,14 +115,14 @@ TEST_F(WaveformListTest, RefusedAddsReportTheirCause) {
     c.arrange();
     EXPECT_EQ(ZR6050EXT_AddWaveform(c.file, &index), c.code) << c.label;
     EXPECT_EQ(std::string(zr6050ext::LastErrorMessage()), c.message) << c.label;
-    EXPECT_TRUE(List().waveformFiles.empty()) << c.label;
+    EXPECT_TRUE(zr6050ext::ListFiles().empty()) << c.label;
   }
   ZREMU_ClearFaults();
   // Analysed, but the list refuses: the generator keeps the waveform.
   EXPECT_EQ(AddBurst(nullptr), 12);
   EXPECT_EQ(LastErr(), "Error: indexWaveform parameter is null\n");
-  EXPECT_TRUE(List().waveformFiles.empty());
-  EXPECT_EQ(GeneratorContext().store.size(), 1u);
+  EXPECT_TRUE(zr6050ext::ListFiles().empty());
+  EXPECT_EQ(zr6050ext::StoredWaveformCount(), 1);
 }
 
 TEST_F(WaveformListTest, HoldsThirtyTwoFiles) {
@@ -134,7 +131,7 @@ TEST_F(WaveformListTest, HoldsThirtyTwoFiles) {
   EXPECT_EQ(index, 31);
   EXPECT_EQ(AddBurst(&index), 12);
   EXPECT_EQ(LastErr(), "Error: The maximum number of wave form can be added is 32\n");
-  EXPECT_EQ(List().waveformFiles.size(), 32u);
+  EXPECT_EQ(zr6050ext::ListFiles().size(), 32u);
 }
 
 TEST_F(WaveformListTest, ClearAllKeepsTheFileNames) {
@@ -142,9 +139,9 @@ TEST_F(WaveformListTest, ClearAllKeepsTheFileNames) {
   ASSERT_EQ(ZR6050EXT_NewMultiSegmentWaveform(), 0);
   ASSERT_EQ(AddBurst(&index), 0);
   EXPECT_EQ(ZR6050EXT_ClearAllWaveform(), 0);
-  EXPECT_TRUE(List().waveformFiles.empty());
-  EXPECT_TRUE(GeneratorContext().store.empty());
-  EXPECT_STREQ(List().waveformModFile, "multiSegmentWaveform.mod");
+  EXPECT_TRUE(zr6050ext::ListFiles().empty());
+  EXPECT_EQ(zr6050ext::StoredWaveformCount(), 0);
+  EXPECT_STREQ(zr6050ext::ListModFile(), "multiSegmentWaveform.mod");
   EXPECT_EQ(ZR6050EXT_FinalizeMultiSegmentWaveform(), 12);
   EXPECT_EQ(LastErr(), "Error: No input file. Need to add wave file by using ZR6050EXT_AddWaveform(...)\n");
 }
@@ -166,10 +163,10 @@ TEST_F(WaveformListTest, FinalizeLoadsTheWaveformIntoTheGenerator) {
   EXPECT_EQ(ZREMU_GeneratorSegmentCount(), 3);
   EXPECT_TRUE(fs::exists("multiSegmentWaveform.mod"));
   EXPECT_FALSE(fs::exists("multiSegmentWaveform.txt"));
-  EXPECT_STREQ(List().waveformModFile, "");
-  EXPECT_STREQ(List().waveformMarkerFile, "");
-  EXPECT_EQ(List().waveformFiles.size(), 3u);
-  EXPECT_EQ(GeneratorContext().store.size(), 2u);
+  EXPECT_STREQ(zr6050ext::ListModFile(), "");
+  EXPECT_STREQ(zr6050ext::ListMarkerFile(), "");
+  EXPECT_EQ(zr6050ext::ListFiles().size(), 3u);
+  EXPECT_EQ(zr6050ext::StoredWaveformCount(), 2);
 
   // Every block is played as it was added: the samples are not scaled.
   zrapiCapture written;
@@ -194,7 +191,7 @@ TEST_F(WaveformListTest, FailedLoadDeletesTheMarkerFileAndKeepsTheNames) {
   EXPECT_EQ(LastErr(), "[ZRapiExt] Error: Fails to load multi segment file\nlastErr: memory full\n");
   EXPECT_FALSE(fs::exists("multiSegmentWaveform.txt"));
   EXPECT_TRUE(fs::exists("multiSegmentWaveform.mod"));
-  EXPECT_STREQ(List().waveformModFile, "multiSegmentWaveform.mod");
+  EXPECT_STREQ(zr6050ext::ListModFile(), "multiSegmentWaveform.mod");
 
   ZREMU_InjectFault("Save", 5, "disk full", 0);
   EXPECT_EQ(ZR6050EXT_FinalizeMultiSegmentWaveform(), 14);
