@@ -20,9 +20,9 @@ void SamplePower(std::span<const Complex> x, std::vector<double>& power) {
   for (std::size_t n = 0; n < x.size(); ++n) power[n] = x[n].real() * x[n].real() + x[n].imag() * x[n].imag();
 }
 
-void SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out) {
+double SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out) {
   out.clear();
-  if (window == 0 || power.size() < window) return;
+  if (window == 0 || power.size() < window) return 0.0;
   const std::size_t count = power.size() - window + 1;
   out.resize(count);
   // out[n] = out[n - 1] + power[n + window - 1] - power[n - 1], taken four
@@ -35,11 +35,15 @@ void SlidingSums(std::span<const double> power, std::size_t window, std::vector<
     sum += power[n + window - 1] - power[n - 1];
     out[n] = sum;
   }
+  std::array<double, 4> largest{out[0], out[0], out[0], out[0]};
+  for (std::size_t n = 1; n < std::min<std::size_t>(count, 4); ++n) largest[n] = out[n];
   for (std::size_t n = 4; n < count; ++n) {
     const double in = power[n + window - 4] + power[n + window - 3] + power[n + window - 2] + power[n + window - 1];
     const double gone = power[n - 4] + power[n - 3] + power[n - 2] + power[n - 1];
     out[n] = out[n - 4] + (in - gone);
+    largest[n % 4] = std::max(largest[n % 4], out[n]);
   }
+  return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
 }
 
 MaxAndSum LargestAndTotal(std::span<const double> values) {
@@ -67,9 +71,8 @@ BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double t
       std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.8e-6 * sampleRate)));
   if (power.size() < window) throw AnalysisFailure(kNoPacket, "the capture is shorter than 0.8 us");
   std::vector<double> energy;
-  SlidingSums(power, window, energy);
+  const double peak = SlidingSums(power, window, energy);
   const std::size_t count = energy.size();
-  const double peak = LargestAndTotal(energy).max;
   if (!(peak > 0.0)) throw AnalysisFailure(kNoPacket, "no burst: the capture holds only zeros");
   const double level = peak * std::pow(10.0, -thresholdDb / 10.0);
   std::size_t first = 0;

@@ -21,8 +21,9 @@ struct BurstSpan {
 void SamplePower(std::span<const Complex> x, std::vector<double>& power);
 
 // out[n] = power[n] + ... + power[n + window - 1] for every n with the
-// window inside power (resized; empty when the window is longer).
-void SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out);
+// window inside power (resized; empty when the window is longer). Returns
+// the largest of them (0 for none).
+double SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out);
 
 // The largest value and the sum of `values` (0 and 0 for none), taken as
 // four independent running maxima and sums the processor overlaps.

@@ -92,8 +92,7 @@ BurstPower MeasureBurstPower(std::span<const double> power, std::size_t burstSta
   result.averageNoGapMw = LargestAndTotal(burst).sum / static_cast<double>(burst.size());
   window = std::clamp<std::size_t>(window, 1, burst.size());
   std::vector<double> sums;
-  SlidingSums(burst, window, sums);
-  result.maxWindowMw = LargestAndTotal(sums).max / static_cast<double>(window);
+  result.maxWindowMw = SlidingSums(burst, window, sums) / static_cast<double>(window);
   return result;
 }
 

@@ -76,14 +76,21 @@ std::vector<std::uint8_t> ViterbiDecodePunctured(std::span<const float> received
   if (bits == 0) return {};
   const std::size_t pairs = PairsFor(bits, terminated);
   const std::vector<bool> pattern = phy::ofdm::PuncturePattern(rate.codeRateNum, rate.codeRateDen);
-  std::array<bool, 8> keep{};
-  std::copy(pattern.begin(), pattern.end(), keep.begin());
+  // Places of the kept values within one period of the pattern.
+  std::array<std::size_t, 8> kept{};
+  std::size_t perPeriod = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    if (pattern[i]) kept[perPeriod++] = i;
   // Stolen and missing positions keep 128, the quantised "nothing known".
   std::vector<std::uint8_t> symbols(2 * pairs, 128);
-  std::size_t next = 0, phase = 0;
-  for (std::size_t i = 0; i < 2 * bits && next < received.size(); ++i) {
-    if (keep[phase]) symbols[i] = viterbi_detail::QuantizeOne(received[next++]);
-    if (++phase == pattern.size()) phase = 0;
+  const std::size_t limit = 2 * bits;
+  std::size_t next = 0, start = 0;
+  // Whole periods, then what is left value by value.
+  for (; start + pattern.size() <= limit && next + perPeriod <= received.size(); start += pattern.size()) {
+    for (std::size_t m = 0; m < perPeriod; ++m) symbols[start + kept[m]] = viterbi_detail::QuantizeOne(received[next++]);
+  }
+  for (std::size_t m = 0; m < perPeriod && start + kept[m] < limit && next < received.size(); ++m) {
+    symbols[start + kept[m]] = viterbi_detail::QuantizeOne(received[next++]);
   }
   return DecodeSymbols(symbols, pairs, bits, backend);
 }

@@ -62,6 +62,14 @@ std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbol
 // The plain loop DecodePortable vectorises where the target allows; the
 // same decisions.
 std::vector<std::uint8_t> DecodePortableScalar(const std::vector<std::uint8_t>& symbols, std::size_t pairs);
+// The loops DecodePortable chooses from (the fastest available): the plain
+// one, SSE2 (x86 targets with SSE2) and AVX2 (x86-64 processors that have
+// it, chosen at run time). All make the same decisions; an unavailable one
+// falls back to the plain loop.
+enum class PortableKernel { Scalar, Sse2, Avx2 };
+bool PortableKernelAvailable(PortableKernel kernel);
+std::vector<std::uint8_t> DecodePortableWith(PortableKernel kernel, const std::vector<std::uint8_t>& symbols,
+                                             std::size_t pairs);
 bool LibfecAvailable();
 std::vector<std::uint8_t> DecodeLibfec(const std::vector<std::uint8_t>& symbols, std::size_t pairs);
 }  // namespace viterbi_detail

@@ -1,6 +1,7 @@
 // Portable add-compare-select Viterbi decoder of the 802.11 K = 7 code: a
 // plain C++ loop, and the same arithmetic eight states at a time with SSE2
-// where the target has it (every x86-64).
+// where the target has it (every x86-64), sixteen at a time with AVX2 where
+// the processor running it has that.
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -9,6 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "dsp/viterbi.h"
@@ -82,6 +86,13 @@ std::vector<std::uint8_t> DecodePortableScalar(const std::vector<std::uint8_t>& 
 }
 
 #if defined(__SSE2__)
+#define ZREMU_VITERBI_SSE2 1
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZREMU_VITERBI_AVX2 1
+#endif
+
+#if ZREMU_VITERBI_SSE2 || ZREMU_VITERBI_AVX2
 
 // The scalar loop as butterflies: old states i and i + 32 lead to new states
 // 2i and 2i + 1. Both polynomials tap the newest and the oldest register bit,
@@ -91,17 +102,24 @@ std::vector<std::uint8_t> DecodePortableScalar(const std::vector<std::uint8_t>& 
 // 6 * 510, a state not yet reached starts 10000 above, and 16 steps add at
 // most 16 * 510, so no metric leaves -3060 .. 21220 and every decision (a
 // difference of two metrics) equals the scalar loop's.
-std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
-  alignas(16) static const std::array<std::int16_t, 32> flipA = [] {
-    std::array<std::int16_t, 32> m{};
-    for (unsigned i = 0; i < 32; ++i) m[i] = (std::popcount((2 * i) & kG0) & 1) != 0 ? 0xFF : 0;
-    return m;
-  }();
-  alignas(16) static const std::array<std::int16_t, 32> flipB = [] {
-    std::array<std::int16_t, 32> m{};
-    for (unsigned i = 0; i < 32; ++i) m[i] = (std::popcount((2 * i) & kG1) & 1) != 0 ? 0xFF : 0;
-    return m;
-  }();
+namespace {
+
+// Flip masks of the butterflies: 0xFF where the branch i -> 2i of old state
+// i (0..31) emits a 1 on output A (B), so bm = sa ^ mask + sb ^ mask' is its cost.
+std::array<std::int16_t, 32> FlipMask(unsigned polynomial) {
+  std::array<std::int16_t, 32> m{};
+  for (unsigned i = 0; i < 32; ++i) m[i] = (std::popcount((2 * i) & polynomial) & 1) != 0 ? 0xFF : 0;
+  return m;
+}
+
+}  // namespace
+
+#endif
+
+#if ZREMU_VITERBI_SSE2
+std::vector<std::uint8_t> DecodeSse2(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
+  alignas(16) static const std::array<std::int16_t, 32> flipA = FlipMask(kG0);
+  alignas(16) static const std::array<std::int16_t, 32> flipB = FlipMask(kG1);
   __m128i metric[8];
   for (auto& m : metric) m = _mm_set1_epi16(10000);
   metric[0] = _mm_insert_epi16(metric[0], 0, 0);
@@ -138,12 +156,103 @@ std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbol
   return TraceBack(decisions);
 }
 
-#else
+#endif
 
-std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
+#if ZREMU_VITERBI_AVX2
+
+// The SSE2 loop sixteen states at a time, compiled for AVX2 and used only
+// when the processor has it. Registers hold old states 16j .. 16j + 15; the
+// 256-bit unpacks work within each 128-bit half, so the two halves are put
+// back in state order with a lane permute, for the metrics and for the
+// decision bits alike. Same metrics, renormalisation and decisions.
+__attribute__((target("avx2"))) std::vector<std::uint8_t> DecodeAvx2(const std::vector<std::uint8_t>& symbols,
+                                                                      std::size_t pairs) {
+  alignas(32) static const std::array<std::int16_t, 32> flipA = FlipMask(kG0);
+  alignas(32) static const std::array<std::int16_t, 32> flipB = FlipMask(kG1);
+  __m256i metric[4];
+  for (auto& m : metric) m = _mm256_set1_epi16(10000);
+  metric[0] = _mm256_insert_epi16(metric[0], 0, 0);
+  const __m256i full = _mm256_set1_epi16(510);
+  __m256i fa[2], fb[2];
+  for (int j = 0; j < 2; ++j) {
+    fa[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(flipA.data() + 16 * j));
+    fb[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(flipB.data() + 16 * j));
+  }
+  std::vector<std::uint64_t> decisions(pairs, 0);
+  for (std::size_t t = 0; t < pairs; ++t) {
+    const __m256i sa = _mm256_set1_epi16(symbols[2 * t]), sb = _mm256_set1_epi16(symbols[2 * t + 1]);
+    __m256i next[4];
+    std::uint64_t word = 0;
+    for (int j = 0; j < 2; ++j) {
+      const __m256i bm = _mm256_add_epi16(_mm256_xor_si256(sa, fa[j]), _mm256_xor_si256(sb, fb[j]));
+      const __m256i cbm = _mm256_sub_epi16(full, bm);
+      const __m256i lo = metric[j], hi = metric[j + 2];
+      const __m256i m0e = _mm256_add_epi16(lo, bm), m1e = _mm256_add_epi16(hi, cbm);
+      const __m256i m0o = _mm256_add_epi16(lo, cbm), m1o = _mm256_add_epi16(hi, bm);
+      const __m256i even = _mm256_min_epi16(m0e, m1e), odd = _mm256_min_epi16(m0o, m1o);
+      const __m256i takeEven = _mm256_cmpgt_epi16(m0e, m1e), takeOdd = _mm256_cmpgt_epi16(m0o, m1o);
+      // unpacklo: new states of old i = 16j + 0..3 | 16j + 8..11; unpackhi:
+      // 16j + 4..7 | 16j + 12..15.
+      const __m256i nlo = _mm256_unpacklo_epi16(even, odd), nhi = _mm256_unpackhi_epi16(even, odd);
+      next[2 * j] = _mm256_permute2x128_si256(nlo, nhi, 0x20);
+      next[2 * j + 1] = _mm256_permute2x128_si256(nlo, nhi, 0x31);
+      const __m256i tlo = _mm256_unpacklo_epi16(takeEven, takeOdd), thi = _mm256_unpackhi_epi16(takeEven, takeOdd);
+      const __m256i first = _mm256_permute2x128_si256(tlo, thi, 0x20);
+      const __m256i second = _mm256_permute2x128_si256(tlo, thi, 0x31);
+      // packs interleaves the halves (first's low, second's low, first's
+      // high, second's high); the 64-bit permute restores state order.
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi16(first, second), 0xD8);
+      word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(packed))) << (32 * j);
+    }
+    if (t % 16 == 15) {
+      const __m256i base = _mm256_set1_epi16(static_cast<std::int16_t>(_mm256_extract_epi16(next[0], 0)));
+      for (int j = 0; j < 4; ++j) metric[j] = _mm256_sub_epi16(next[j], base);
+    } else {
+      for (int j = 0; j < 4; ++j) metric[j] = next[j];
+    }
+    decisions[t] = word;
+  }
+  return TraceBack(decisions);
+}
+#endif
+
+bool PortableKernelAvailable(PortableKernel kernel) {
+  switch (kernel) {
+    case PortableKernel::Scalar:
+      return true;
+    case PortableKernel::Sse2:
+#if ZREMU_VITERBI_SSE2
+      return true;
+#else
+      return false;
+#endif
+    case PortableKernel::Avx2:
+#if ZREMU_VITERBI_AVX2
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> DecodePortableWith(PortableKernel kernel, const std::vector<std::uint8_t>& symbols,
+                                             std::size_t pairs) {
+  if (!PortableKernelAvailable(kernel)) kernel = PortableKernel::Scalar;
+#if ZREMU_VITERBI_AVX2
+  if (kernel == PortableKernel::Avx2) return DecodeAvx2(symbols, pairs);
+#endif
+#if ZREMU_VITERBI_SSE2
+  if (kernel == PortableKernel::Sse2) return DecodeSse2(symbols, pairs);
+#endif
   return DecodePortableScalar(symbols, pairs);
 }
 
-#endif
+std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
+  static const PortableKernel best = PortableKernelAvailable(PortableKernel::Avx2)   ? PortableKernel::Avx2
+                                     : PortableKernelAvailable(PortableKernel::Sse2) ? PortableKernel::Sse2
+                                                                                     : PortableKernel::Scalar;
+  return DecodePortableWith(best, symbols, pairs);
+}
 
 }  // namespace emu::dsp::viterbi_detail

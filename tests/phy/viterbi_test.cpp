@@ -192,8 +192,9 @@ TEST(Viterbi, BackendsAgree) {
   }
 }
 
-// The portable decoder's vectorised loop makes the scalar loop's decisions,
-// ties and error bursts included, on noisy blocks of every length class.
+// The portable decoder's vectorised loops (SSE2; AVX2 where the processor
+// has it) make the scalar loop's decisions, ties and error bursts included,
+// on noisy blocks of every length class.
 TEST(Viterbi, VectorisedPortableLoopMatchesTheScalarOne) {
   namespace detail = emu::dsp::viterbi_detail;
   std::mt19937 rng(4242);
@@ -201,8 +202,13 @@ TEST(Viterbi, VectorisedPortableLoopMatchesTheScalarOne) {
     for (std::size_t bits : {6U, 7U, 200U, 5000U}) {
       const auto block = TerminatedBlock(bits - 6, rng);
       const auto symbols = detail::Quantize(Noisy(ofdm::ConvolutionalEncode(block), ebN0Db, rng), block.size());
-      EXPECT_EQ(detail::DecodePortable(symbols, block.size()), detail::DecodePortableScalar(symbols, block.size()))
-          << ebN0Db << " dB, " << bits << " bits";
+      const auto scalar = detail::DecodePortableScalar(symbols, block.size());
+      EXPECT_EQ(detail::DecodePortable(symbols, block.size()), scalar) << ebN0Db << " dB, " << bits << " bits";
+      for (const auto kernel : {detail::PortableKernel::Sse2, detail::PortableKernel::Avx2}) {
+        if (!detail::PortableKernelAvailable(kernel)) continue;
+        EXPECT_EQ(detail::DecodePortableWith(kernel, symbols, block.size()), scalar)
+            << (kernel == detail::PortableKernel::Sse2 ? "SSE2, " : "AVX2, ") << ebN0Db << " dB, " << bits << " bits";
+      }
     }
   }
 }
@@ -220,6 +226,32 @@ TEST(Viterbi, DepunctureRestoresStolenPositions) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(emu::dsp::Depuncture(c.received, *ofdm::FindRate(c.mbps)), c.expected) << c.mbps;
+}
+
+// Decoding punctured values in one pass equals depuncturing, cutting or
+// extending with erasures to the requested bits, and decoding: noisy values
+// (so every position's quantisation counts), lengths that end inside a
+// puncturing period, and fewer values than the requested bits need.
+TEST(Viterbi, PuncturedDecodingEqualsDepuncturingFirst) {
+  std::mt19937 rng(515);
+  const struct {
+    int mbps;
+    std::size_t received, bits;
+  } cases[] = {{6, 400, 200}, {6, 399, 230}, {48, 301, 200}, {48, 300, 260},
+               {54, 401, 267}, {54, 400, 200}, {54, 7, 40},   {54, 0, 12}};
+  std::normal_distribution<float> noise(0.0f, 0.6f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mbps << " Mbit/s, " << c.received << " values, " << c.bits << " bits");
+    const ofdm::RateParams& rate = *ofdm::FindRate(c.mbps);
+    std::vector<float> received(c.received);
+    for (auto& v : received) v = noise(rng);
+    std::vector<float> mother = emu::dsp::Depuncture(received, rate);
+    mother.resize(2 * c.bits, 0.0f);
+    for (bool terminated : {true, false}) {
+      EXPECT_EQ(emu::dsp::ViterbiDecodePunctured(received, rate, c.bits, terminated),
+                emu::dsp::ViterbiDecode(mother, terminated));
+    }
+  }
 }
 
 TEST(Viterbi, EdgeInputs) {
