@@ -555,7 +555,10 @@ ZRAPI_API int HT40GetSideBandTriggerLevel(zrapiHndl* hndl, zrapiCapture* centerC
 // zrapiResultHT40 with exactly one sub-result: the three bands stitched into
 // one spectrum over the 40 MHz channel and its mask range (at least
 // +-60 MHz), so that the per-packet spectra can be averaged and verified
-// against a 40 MHz mask like a 20 MHz spectrum.
+// against a 40 MHz mask like a 20 MHz spectrum. A join takes the three
+// captures' samples (which they must own) and leaves them empty, so that the
+// bands and the joined record are not held twice; a refused join leaves
+// them as they were.
 ZRAPI_API int HT40ConcatenateData(zrapiHndl* hndl, zrapiCapture* sideBand1,
                                   zrapiCapture* center, zrapiCapture* sideBand2,
                                   int captureCount, double sideBand1FreqHz, double centerFreqHz,

@@ -51,6 +51,22 @@ void CopyOrZero(double* to, const double* from, long long start, int count) {
   }
 }
 
+// A band's samples are handed back to the allocator in steps of about this
+// many bytes per array while the join consumes them from the end: a step per
+// packet would cost a reallocation per 300 KB for little gain.
+constexpr long long kReleaseStepBytes = 4LL << 20;
+
+// Shrinks a band's sample array to its first `keep` samples (keep > 0). A
+// large array is a memory mapping of its own, and shrinking unmaps its tail,
+// so the memory leaves the process; should the allocator refuse, the array
+// stays as it was, which is still correct, only larger.
+void ShrinkTo(double*& samples, long long keep) {
+  if (samples == nullptr) return;
+  if (void* smaller = std::realloc(samples, static_cast<std::size_t>(keep) * sizeof(double))) {
+    samples = static_cast<double*>(smaller);
+  }
+}
+
 }  // namespace
 
 int HT40GetSideBandFrequency(zrapiHndl* hndl, double centerFreqHz, double* sideBand1FreqHz,
@@ -116,7 +132,7 @@ int HT40ConcatenateData(zrapiHndl* hndl, zrapiCapture* sideBand1, zrapiCapture* 
                                     .Add("sideBand2FreqHz", sideBand2FreqHz))) {
     return rc;
   }
-  const zrapiCapture* bands[3] = {center, sideBand1, sideBand2};  // order within a joined packet
+  zrapiCapture* const bands[3] = {center, sideBand1, sideBand2};  // order within a joined packet
   if (captureCount < 1) return emu::HandleFail(*hndl, 2, "HT40ConcatenateData: capture count %d", captureCount);
   for (const zrapiCapture* band : bands) {
     if (band == nullptr || band->realSamples == nullptr) {
@@ -146,23 +162,39 @@ int HT40ConcatenateData(zrapiHndl* hndl, zrapiCapture* sideBand1, zrapiCapture* 
     std::free(im);
     return emu::HandleFail(*hndl, 7, "HT40ConcatenateData: no memory for %lld samples", total);
   }
-  for (int i = 0; i < captureCount; ++i) {
+  // The bands' samples move into the joined record: packets are taken from
+  // the last to the first, and each band is shrunk behind them, so the pages
+  // the joined record touches are about those the bands give back and the
+  // process holds little more than one record's worth of samples at a time
+  // (the largest capture is some 475 MB). The tester's 2 dropped samples per
+  // packet make a zero tail.
+  std::fill(re + captureCount * joined, re + total, 0.0);
+  std::fill(im + captureCount * joined, im + total, 0.0);
+  const double sampleRate = center->sampleRate;
+  const long long releaseStep = std::max(1LL, kReleaseStepBytes / (static_cast<long long>(length) * 8));
+  long long held = captureCount;  // packets each band still holds
+  for (int i = captureCount - 1; i >= 0; --i) {
     for (int b = 0; b < 3; ++b) {
       const long long to = i * joined + b * static_cast<long long>(length);
       const long long from = static_cast<long long>(i) * length;
       CopyOrZero(re + to, bands[b]->realSamples, from, length);
       CopyOrZero(im + to, bands[b]->imagSamples, from, length);
     }
+    if (i > 0 && held - i >= releaseStep) {
+      held = i;
+      for (zrapiCapture* band : bands) {
+        ShrinkTo(band->realSamples, held * length);
+        ShrinkTo(band->imagSamples, held * length);
+      }
+    }
   }
-  // The tester's 2 dropped samples per packet make a zero tail.
-  std::fill(re + captureCount * joined, re + total, 0.0);
-  std::fill(im + captureCount * joined, im + total, 0.0);
+  for (zrapiCapture* band : bands) band->ReleaseSamples();
   zrapiCapture& record = *hndl->capturedData;
   record.ReleaseSamples();
   record.realSamples = re;
   record.imagSamples = im;
   record.numSamples = static_cast<int>(total);
-  record.sampleRate = center->sampleRate;
+  record.sampleRate = sampleRate;
   record.freqSide1Hz = sideBand1FreqHz;
   record.freqCenterHz = centerFreqHz;
   record.freqSide2Hz = sideBand2FreqHz;

@@ -236,4 +236,53 @@ TEST_F(SequenceCaptureTest, Ht40JoinsCentreThenSideBandsPacketByPacket) {
   EXPECT_EQ(Record().numSamples, 34) << "a refused join leaves the record as it was";
 }
 
+// Packets of 2 MiB per array, so that the join hands the bands' storage back
+// in several steps while it moves them (the small join above never does).
+// Every sample holds its band and position, so a packet read from storage
+// already given back, or moved to the wrong place, shows.
+TEST_F(SequenceCaptureTest, Ht40JoinOfLargeBandsMovesEverySampleAndEmptiesTheBands) {
+  constexpr int kLength = 1 << 18;
+  constexpr int kPackets = 5;
+  constexpr int kBandSamples = kPackets * (kLength + 2);
+  zrapiCapture bands[3];  // side band 1, centre, side band 2
+  std::vector<double> re(kBandSamples);
+  for (int b = 0; b < 3; ++b) {
+    for (int n = 0; n < kBandSamples; ++n) re[static_cast<std::size_t>(n)] = 1e7 * (b + 1) + n;
+    bands[b].AssignSamples(re.data(), b == 0 ? nullptr : re.data(), kBandSamples);
+  }
+  bands[1].sampleRate = 160e6;
+  EXPECT_EQ(HT40ConcatenateData(hndl, &bands[0], &bands[1], &bands[2], 0, 1e9, 2e9, 3e9), 2);
+  for (const zrapiCapture& band : bands) ASSERT_EQ(band.numSamples, kBandSamples) << "a refused join keeps the bands";
+
+  ASSERT_EQ(HT40ConcatenateData(hndl, &bands[0], &bands[1], &bands[2], kPackets, 1e9, 2e9, 3e9), 0)
+      << hndl->errorText;
+  const zrapiCapture& joined = Record();
+  ASSERT_EQ(joined.numSamples, kPackets * (3 * kLength + 2));
+  EXPECT_EQ(joined.sampleRate, 160e6);
+  const int bandOfSlot[3] = {1, 0, 2};  // centre, side band 1, side band 2 within a packet
+  int wrongReal = 0, wrongImag = 0;
+  for (int i = 0; i < kPackets; ++i) {
+    for (int slot = 0; slot < 3; ++slot) {
+      const int b = bandOfSlot[slot];
+      for (int k = 0; k < kLength; ++k) {
+        const std::size_t at = (static_cast<std::size_t>(i) * 3 + static_cast<std::size_t>(slot)) * kLength + k;
+        const double expected = 1e7 * (b + 1) + static_cast<double>(i) * kLength + k;
+        wrongReal += joined.realSamples[at] != expected;
+        wrongImag += joined.imagSamples[at] != (b == 0 ? 0.0 : expected);
+      }
+    }
+  }
+  for (int n = 3 * kPackets * kLength; n < joined.numSamples; ++n) {
+    wrongReal += joined.realSamples[n] != 0.0;
+    wrongImag += joined.imagSamples[n] != 0.0;
+  }
+  EXPECT_EQ(wrongReal, 0);
+  EXPECT_EQ(wrongImag, 0);
+  for (const zrapiCapture& band : bands) {
+    EXPECT_EQ(band.numSamples, 0);
+    EXPECT_EQ(band.realSamples, nullptr);
+    EXPECT_EQ(band.imagSamples, nullptr);
+  }
+}
+
 }  // namespace
