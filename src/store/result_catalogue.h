@@ -55,6 +55,7 @@ inline constexpr CatalogueEntry<R> kTable[] = {
     {"dataRate", kIntegerFromDouble, &R::dataRate},
     {"numSymbols", kInteger, &R::numSymbols},
     {"numPsduBytes", kInteger, &R::numPsduBytes},
+    {"errTxt", kText, &R::errTxt, kNoError},
     {"evmAll", kVector, &R::evmAll},
     {"evmData", kVector, &R::evmData},
     {"evmPilot", kVector, &R::evmPilot},

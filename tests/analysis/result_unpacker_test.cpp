@@ -169,7 +169,7 @@ TEST(ResultUnpacker, FilesTheOfdmCatalogue) {
   CheckCatalogue<R>(
       {ANALYSIS_11AG, ANALYSIS_SPECTRAL_11AG}, 0,
       {INTEGER(psduCrcFail), INTEGER(plcpCrcPass), TRUNCATED(dataRate), INTEGER(numSymbols),
-       INTEGER(numPsduBytes), VECTOR(evmAll), VECTOR(evmData), VECTOR(evmPilot), VECTOR(psdu),
+       INTEGER(numPsduBytes), TEXT(errTxt, "No Error"), VECTOR(evmAll), VECTOR(evmData), VECTOR(evmPilot), VECTOR(psdu),
        VECTOR(startPointers), VECTOR(stopPointers), VECTOR(hhEst), VECTOR(plcp), VECTOR(codingRate),
        VECTOR(freqErr), VECTOR(clockErr), VECTOR(ampErr), VECTOR(ampErrDb), VECTOR(phaseErr),
        VECTOR(rmsPhaseNoise), VECTOR(rmsPowerNoGap), VECTOR(rmsPower), VECTOR(pkPower),

@@ -247,6 +247,18 @@ TEST_F(OfdmLibrary, ClippedCaptureStillMeasuresAndSaysOverrange) {
     ASSERT_EQ(ZR6050EXT_FinishMultiCapture(), 0) << LastErr();
     ASSERT_EQ(Analyze(), 0) << LastErr();
     EXPECT_EQ(ResultSets("evmAll"), 2);
+    // Through the retrieval calls: one caution per packet, "No Error" for a
+    // packet that did not clip (as the 802.11n result's errTxt).
+    ASSERT_EQ(ResultSets("errTxt"), 2);
+    for (int set = 0; set < 2; ++set) {
+      char text[256] = {};
+      ASSERT_EQ(ZR6050EXT_GetStringMeasurement("errTxt", text, sizeof text, set), 0) << LastErr();
+      if (c.clipped) {
+        EXPECT_EQ(std::string(text).rfind("Overrange: ", 0), 0u) << text;
+      } else {
+        EXPECT_STREQ(text, "No Error");
+      }
+    }
 
     // The same packet through the instrument API, as the library hands it over.
     zrapiCapture packet;
