@@ -144,7 +144,12 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   const std::size_t lts = FindLongTraining(x, stf + kLongSearchBegin, stf + kLongSearchEnd);
   double fine = 0.0;
   if (settings.frequencySync >= 2) {
-    fine = EstimateLongTrainingOffset(x, lts);
+    // The two 64-sample periods correlated start kTimingBackoff samples
+    // early, inside the long training's guard (itself periodic): ending on
+    // the last long training sample would take in the start of SIGNAL, which
+    // band-limiting filters smear over it and a timing one sample late reads
+    // outright (a clean packet then measured a few hundred hertz off).
+    fine = EstimateLongTrainingOffset(x, lts - kTimingBackoff);
     RemoveFrequencyOffset(x, fine, lts);
   }
   clock.Mark(StageTimes::kSync);

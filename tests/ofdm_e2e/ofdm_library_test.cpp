@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,51 @@ TEST_F(OfdmLibrary, MultiPacketCaptureMeasuresWhatTheDutSends) {
     EXPECT_EQ(rate, 54) << "result set " << i;
   }
   EXPECT_EQ(FlatnessPass(), 1);
+}
+
+// A clean DUT reads the carrier it was given on every channel, and a
+// configured offset reads back as itself. The fine estimate (the phase of the
+// long training correlated with itself 64 samples later, N = 64 products)
+// has a standard deviation per packet of
+//   sigma_f = 20 MHz / (2 pi 64) / sqrt(N SNR_t),
+// with SNR_t the per-sample SNR at 20 MS/s: the analyser's floor, kAnalyserSnrDb
+// per subcarrier, over 64 bins against 52 subcarriers: 58.0 dB, so
+// sigma_f = 7.9 Hz per packet and 2.5 Hz over the mean of 10. Four of those
+// plus 10 Hz for the two band-limiting filters on the way (the DUT's
+// 20 -> 80 MS/s interpolator and the analyser's decimator: their echoes,
+// about -80 dB, turn a 64-sample correlation by up to 1e-4 rad, 5 Hz each)
+// give 20 Hz. The trigger sits 20 dB below the reference level, as in the
+// example program, where a fine-estimate window that ran to the last sample
+// of the long training (into the SIGNAL symbol the filters smear over it)
+// read a clean DUT 139 Hz low with 500-octet packets and 372 Hz high with
+// these.
+TEST_F(OfdmLibrary, CarrierReadsBackOnEveryChannel) {
+  constexpr double kTriggerAsTheExampleDb = -20.0;
+  constexpr int kPackets = 10;
+  const double snrT = std::pow(10.0, kAnalyserSnrDb / 10.0) * 52.0 / 64.0;
+  const double sigmaHz = 20e6 / (2.0 * std::numbers::pi * 64.0) / std::sqrt(64.0 * snrT);
+  const double toleranceHz = 4.0 * sigmaHz / std::sqrt(kPackets) + 10.0;
+  const struct {
+    double freqMHz;
+    double cfoHz;
+  } cases[] = {{2412.0, 0.0}, {2484.0, 0.0}, {5180.0, 0.0}, {5825.0, 0.0}, {2437.0, 25e3}, {5745.0, -150e3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.freqMHz << " MHz, offset " << c.cfoHz << " Hz");
+    dut.carrierHz = c.freqMHz * 1e6;
+    dut.cfoHz = c.cfoHz;
+    Transmit(1310);
+    ASSERT_EQ(ZR6050EXT_InitiateMultiCapture(kRate54Index, c.freqMHz, kLevelDbm + kHeadroomDb, 45, 0, kPackets,
+                                             kPort, kTriggerAsTheExampleDb),
+              0)
+        << LastErr();
+    ASSERT_EQ(ZR6050EXT_FinishMultiCapture(), 0) << LastErr();
+    ASSERT_EQ(Analyze(), 0) << LastErr();
+    ASSERT_EQ(ResultSets("freqErr"), kPackets);
+    const double errorHz = Average("freqErr") - c.cfoHz;
+    std::printf("%.0f MHz, offset %.0f Hz: freqErr off by %.2f Hz (tolerance %.1f Hz)\n", c.freqMHz, c.cfoHz,
+                errorHz, toleranceHz);
+    EXPECT_LT(std::abs(errorHz), toleranceHz);
+  }
 }
 
 // A linear-in-dB tilt of T dB per 20 MHz gives subcarrier k (312.5 kHz
