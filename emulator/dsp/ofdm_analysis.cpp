@@ -218,10 +218,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   // Tracking: symbol clock drift (first on the pilots alone, then on every
   // decided subcarrier), residual carrier offset, common phase, amplitude.
   double drift = 0.0;
-  if (settings.symbolTimingCorrection == 2) {
-    drift = EstimateClockDrift(rows, KnownPilots(count), channel, count);
-    RemoveClockDrift(rows, count, drift);
-  }
+  if (settings.symbolTimingCorrection == 2) drift = TrackClockDrift(rows, channel, count);
   std::vector<double> phase = CommonPhase(rows, channel, count);
   double residualSlope = 0.0;
   if (settings.frequencySync == 3) {

@@ -172,6 +172,19 @@ void RemoveClockDrift(std::span<Complex> rows, int numSymbols, double drift) {
   }
 }
 
+double TrackClockDrift(std::span<Complex> rows, const ChannelEstimate& channel, int numSymbols) {
+  constexpr int kFirstStretch = 64;
+  const std::vector<Complex> pilots = KnownPilots(numSymbols);
+  double drift = 0.0;
+  for (int span = std::min(numSymbols, kFirstStretch); span > 0; span = std::min(numSymbols, 4 * span)) {
+    const double more = EstimateClockDrift(rows, pilots, channel, span);
+    RemoveClockDrift(rows, numSymbols, more);
+    drift += more;
+    if (span == numSymbols) break;
+  }
+  return drift;
+}
+
 double PhaseSlope(std::span<const double> unwrappedPhase) {
   double numerator = 0.0, denominator = 0.0;
   for (std::size_t n = 0; n < unwrappedPhase.size(); ++n) {

@@ -53,6 +53,18 @@ double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex
 // Takes the phase of a timing drift out of every row.
 void RemoveClockDrift(std::span<Complex> rows, int numSymbols, double drift);
 
+// The symbol clock drift from the pilots, taken out of every row as it is
+// found (returns the sum). A long packet from a transmitter whose clock is
+// tens of ppm off drifts by samples by its end: at 40 ppm the 1366 symbols of
+// a 4095-octet packet at 6 Mbit/s end 4.4 samples early, which turns pilot
+// +-21 by 9 rad, beyond what a phase fit over the whole packet can
+// unwrap. The fit is therefore made over the first 64 symbols (there pilot
+// 21 turns by at most 0.4 rad at 40 ppm, and stays within pi/2 up to
+// 150 ppm), the drift found is removed, and the fit repeated over four times
+// as many symbols until it spans the packet: each stage's residual is a
+// fraction of the last one's, so its phases stay small too.
+double TrackClockDrift(std::span<Complex> rows, const ChannelEstimate& channel, int numSymbols);
+
 // Least-squares slope of phase against SymbolDelay(n) through zero (the
 // estimate is exact at the long training), in radians per sample: a residual
 // carrier offset of slope / (2 pi) cycles per sample.

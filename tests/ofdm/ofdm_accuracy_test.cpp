@@ -91,6 +91,41 @@ TEST(ResidualEvm, IdealPacketBelowMinus50Db) {
   }
 }
 
+// The longest packet (4095 octets at 6 Mbit/s: 1366 symbols, 5.5 ms) from a
+// transmitter whose clock is 40 ppm off, carrier and symbol clock from the
+// same reference (IEEE 802.11-2016 17.3.9.5): its symbols arrive up to 4.4
+// samples early or late by its end, inside the 8 samples the FFT window
+// keeps from the guard's edge, so tracking the drift in phase is all it
+// takes. Theory then allows the EVM of white noise (LtfEstimateEvmTheory)
+// plus the drift residual, below -45 dB at 20 MS/s and so 0.03 dB at 30 dB:
+// within 0.6 dB, three standard deviations of one packet's channel-estimate
+// noise (52 subcarriers: EVM^2 = sigma^2 (1 + 0.5 X + ...), X of relative
+// spread 1/sqrt(52) = 14 %, 0.2 dB). The last tenth of the packet measures
+// as the first (each 137 symbols: 0.05 dB of spread): without tracking the
+// end of the packet did not decode at all.
+TEST(LongPacket, LargeClockErrorIsTrackedToTheEnd) {
+  const auto tx = MakePacket(6, 4095, 31);
+  const double theoryDb = LtfEstimateEvmTheory(30.0).all;
+  for (const double ppm : {40.0, -40.0}) {
+    Impairments imp{.snrDb = 30.0, .cfoHz = ppm * 1e-6 * 5.2e9, .clockPpm = ppm};
+    const auto r = Analyze(Impair(tx.samples, imp, 32, kCoreRate), kCoreRate);
+    ASSERT_EQ(r.evmPerSymbol.size(), 1366u);
+    const auto tenth = [&](std::size_t first) {
+      double sum = 0.0;
+      for (std::size_t n = first; n < first + 137; ++n) sum += r.evmPerSymbol[n];
+      return Db(sum / 137.0);
+    };
+    const double firstDb = tenth(0), lastDb = tenth(1366 - 137);
+    std::printf("%+.0f ppm: EVM %.2f dB (theory %.2f), first tenth %.2f, last tenth %.2f dB, clock %.3f ppm, freq %.0f Hz\n",
+                ppm, Db(r.evmAll), theoryDb, firstDb, lastDb, r.clockErrPpm, r.freqErrHz);
+    EXPECT_TRUE(r.fcsOk) << ppm;
+    EXPECT_NEAR(Db(r.evmAll), theoryDb, 0.6) << ppm;
+    EXPECT_NEAR(lastDb, firstDb, 0.3) << ppm;
+    EXPECT_NEAR(r.clockErrPpm, ppm, 1.0);
+    EXPECT_NEAR(r.freqErrHz, imp.cfoHz, 1000.0);
+  }
+}
+
 struct ImpairmentCase {
   const char* name;
   Impairments impairments;
