@@ -79,6 +79,41 @@ INSTANTIATE_TEST_SUITE_P(Ofdm, EvmAgainstTheory,
                                   std::to_string(static_cast<int>(info.param.snrDb)) + "dB";
                          });
 
+// Channel-estimate mode 2 against RefinedEstimateEvmTheory: BPSK at 15 dB
+// and 64-QAM at 30 dB, where decisions are wrong less than once in 10^10,
+// 400-octet packets (135 and 15 DATA symbols).
+TEST(RefinedChannelEstimate, EvmWithinHalfADecibelOfTheory) {
+  const struct {
+    int rateMbps;
+    double snrDb;
+  } cases[] = {{6, 15.0}, {54, 30.0}};
+  for (const auto& c : cases) {
+    constexpr int kPackets = 4;
+    RxSettings settings;
+    settings.channelEstimate = 2;
+    double all = 0.0, data = 0.0, pilot = 0.0;
+    int symbols = 0;
+    for (int p = 0; p < kPackets; ++p) {
+      const unsigned seed = 2000u + static_cast<unsigned>(c.rateMbps * 10 + p);
+      const auto tx = MakePacket(c.rateMbps, 400, seed);
+      const auto r = Analyze(Impair(tx.samples, {.snrDb = c.snrDb}, seed, kTesterRate), kTesterRate, settings);
+      all += r.evmAll / kPackets;
+      data += r.evmData / kPackets;
+      pilot += r.evmPilot / kPackets;
+      symbols = r.numDataSymbols;
+    }
+    const EvmTheory theory = RefinedEstimateEvmTheory(c.snrDb, symbols);
+    const EvmTheory mode1 = LtfEstimateEvmTheory(c.snrDb);
+    std::printf("mode 2, %d Mbit/s (%d symbols), SNR %.0f dB: EVM all %.2f (theory %.2f; mode 1 theory %.2f), "
+                "data %.2f (%.2f), pilot %.2f (%.2f) dB\n",
+                c.rateMbps, symbols, c.snrDb, Db(all), theory.all, mode1.all, Db(data), theory.data, Db(pilot),
+                theory.pilot);
+    EXPECT_NEAR(Db(all), theory.all, 0.5) << c.rateMbps;
+    EXPECT_NEAR(Db(data), theory.data, 0.5) << c.rateMbps;
+    EXPECT_NEAR(Db(pilot), theory.pilot, 1.0) << c.rateMbps;  // 4 subcarriers only
+  }
+}
+
 // An ideal packet: what is left is the analyser's own floor, with and
 // without the 20 <-> 80 MS/s conversions.
 TEST(ResidualEvm, IdealPacketBelowMinus50Db) {

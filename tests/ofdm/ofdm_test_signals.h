@@ -112,6 +112,34 @@ inline EvmTheory LtfEstimateEvmTheory(double snrDb) {
   return {Db(data), Db(pilot), Db((48.0 * data + 4.0 * pilot) / 52.0)};
 }
 
+// EVM (dB) with channel-estimate mode 2, the long-training estimate refined
+// over the packet's N data symbols by their decisions (reliable at the SNRs
+// used): per subcarrier the refined estimate averages the two long symbols
+// and the N symbols, h = 1 + (2 e + S) / (N + 2), with e the long-training
+// error (variance sigma^2/2) and S = sum of n_n X_n* (variance N sigma^2).
+// To first order symbol n then shows
+//   n_n - X_n [(2 e + S) / (N + 2) + j (phi_n - sum phi / (N + 2))],
+// phi_n the pilot phase estimate's error. Its mean square over the symbols:
+//  - noise and estimate: sigma^2 - 2 sigma^2/(N+2) + sigma^2/(N+2)
+//    = sigma^2 (N + 1)/(N + 2), the estimate being fitted to the same noise;
+//  - phase: phi_n = a + b_n, a from the pilots' long-training error
+//    (sigma^2/16, the same in every symbol) and b_n from their own noise
+//    (sigma^2/8); the refinement takes up the constant part, leaving
+//    sigma^2/8 (1 - 2/(N+2) + N/(N+2)^2) + sigma^2/(4 (N+2)^2).
+// Data: the sum of both, 9/8 sigma^2 for a long packet against mode 1's
+// 27/16 sigma^2 (1.76 dB better). A pilot sees its own quadrature noise
+// (sigma^2/2) less a quarter of the pilots' mean (3/8 sigma^2 left) and its
+// in-phase noise (sigma^2/2): 7/8 sigma^2, scaled by (N + 1)/(N + 2) as the
+// data's noise term.
+inline EvmTheory RefinedEstimateEvmTheory(double snrDb, int numSymbols) {
+  const double sigma2 = std::pow(10.0, -snrDb / 10.0);
+  const double m = numSymbols + 2.0;
+  const double data = sigma2 * (numSymbols + 1.0) / m +
+                      sigma2 / 8.0 * (1.0 - 2.0 / m + numSymbols / (m * m)) + sigma2 / (4.0 * m * m);
+  const double pilot = sigma2 * 7.0 / 8.0 * (numSymbols + 1.0) / m;
+  return {Db(data), Db(pilot), Db((48.0 * data + 4.0 * pilot) / 52.0)};
+}
+
 }  // namespace ofdm_test
 
 #endif
