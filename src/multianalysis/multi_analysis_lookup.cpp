@@ -32,8 +32,8 @@ const char* const kRate11bMessage =
     "Error: GetAnalysisCountAndLength() => data rate specified during capture is not matched "
     "with the analysis type 11B\n";
 
-const MultiAnalysisEntry* FirstMaskEntry() {
-  for (const auto& entry : State().table) {
+const MultiAnalysisEntry* FirstMaskEntry(const std::vector<MultiAnalysisEntry>& table) {
+  for (const auto& entry : table) {
     if (entry.analysisType == MASK_20M || entry.analysisType == MASK_40M) return &entry;
   }
   return nullptr;
@@ -69,7 +69,12 @@ const zrapiCapture* UpperSideBandCapture() { return State().upperSideBand.get();
 bool ContainsAnalysisType(int analysisType) { return FirstEntryOfType(analysisType) != nullptr; }
 
 const MultiAnalysisEntry* FirstEntryOfType(int analysisType) {
-  for (const auto& entry : State().table) {
+  return FirstEntryOfType(State().table, analysisType);
+}
+
+const MultiAnalysisEntry* FirstEntryOfType(const std::vector<MultiAnalysisEntry>& table,
+                                           int analysisType) {
+  for (const auto& entry : table) {
     if (entry.analysisType == analysisType) return &entry;
   }
   return nullptr;
@@ -100,37 +105,43 @@ bool PacketBelongsToType(int packet, int analysisType) {
 }
 
 int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureLength) {
+  const MultiAnalysisState& state = State();
+  return LookUpCountAndLength(state.table, state.settings.dataRate, analysisType, captureCount,
+                              captureLength);
+}
+
+int LookUpCountAndLength(const std::vector<MultiAnalysisEntry>& table, int dataRate,
+                         int analysisType, int* captureCount, int* captureLength) {
   ClearError();
   if (captureCount == nullptr || captureLength == nullptr) {
     return Report(1, "Error: GetAnalysisCountAndLength() => output is null pointer\n");
   }
   *captureCount = 0;
   *captureLength = 0;
-  const MultiAnalysisState& state = State();
-  if (state.table.empty()) {
+  if (table.empty()) {
     return Report(12, "Error: GetAnalysisCountAndLength() => multi step table size is empty\n");
   }
-  const RateFamily family = FamilyOfRate(state.settings.dataRate);
+  const RateFamily family = FamilyOfRate(dataRate);
   const MultiAnalysisEntry* entry = nullptr;
   switch (analysisType) {
     case ANALYSIS_11AG:
       if (family != RateFamily::kOfdm11ag) return Report(12, kRate11agMessage);
-      entry = FirstEntryOfType(EVM);
+      entry = FirstEntryOfType(table, EVM);
       break;
     case ANALYSIS_11N:
       if (family != RateFamily::kOfdm11n) return Report(12, kRate11nMessage);
-      entry = FirstEntryOfType(EVM);
+      entry = FirstEntryOfType(table, EVM);
       break;
     case ANALYSIS_11B:
       if (family != RateFamily::kDsssCck) return Report(12, kRate11bMessage);
-      entry = FirstEntryOfType(EVM);
+      entry = FirstEntryOfType(table, EVM);
       break;
     case ANALYSIS_FFT:
     case ANALYSIS_MASK:
-      entry = FirstMaskEntry();
+      entry = FirstMaskEntry(table);
       break;
     case ANALYSIS_POWER:
-      entry = FirstEntryOfType(POWER);
+      entry = FirstEntryOfType(table, POWER);
       break;
     case ANALYSIS_POWER_LTS:
       // Reported, but the entry is still looked up.
@@ -139,20 +150,20 @@ int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureL
                "Error: GetAnalysisCountAndLength() => data rate specified during capture is not "
                "supported in power LTS\n");
       }
-      entry = FirstEntryOfType(POWER_LTS);
+      entry = FirstEntryOfType(table, POWER_LTS);
       break;
     case ANALYSIS_POWER_RAMP_11B:
-      entry = FirstEntryOfType(POWER_RAMP);
+      entry = FirstEntryOfType(table, POWER_RAMP);
       break;
     case ANALYSIS_SPECTRAL_11AG:
       if (family != RateFamily::kOfdm11ag) return Report(12, kRate11agMessage);
-      entry = FirstEntryOfType(SPECTRUM);
+      entry = FirstEntryOfType(table, SPECTRUM);
       break;
     case ANALYSIS_SPECTRAL_11N_20M:
     case ANALYSIS_SPECTRAL_11N_40M:
     case ANALYSIS_SPECTRAL_11N_AUTO:
       if (family != RateFamily::kOfdm11n) return Report(12, kRate11nMessage);
-      entry = FirstEntryOfType(SPECTRUM);
+      entry = FirstEntryOfType(table, SPECTRUM);
       break;
     default:
       Report(12, "Error: GetAnalysisCountAndLength() => not valid analysis type\n");
@@ -173,8 +184,12 @@ int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureL
 
 MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const zrapiCapture& record, int index,
                                                   int lengthUs) {
-  const MultiAnalysisState& state = State();
-  const std::vector<int>& offsets = state.captureOffsets;
+  return PlaceMultiAnalysisPacket(State().captureOffsets, record, index, lengthUs);
+}
+
+MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const std::vector<int>& offsets,
+                                                  const zrapiCapture& record, int index,
+                                                  int lengthUs) {
   MultiAnalysisPacketPlace place;
   place.length = lengthUs * kSamplesPerUs - kDroppedSamplesPerPacket;
   if (index < 0 || index >= static_cast<int>(offsets.size())) {

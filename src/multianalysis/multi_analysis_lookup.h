@@ -55,6 +55,8 @@ const zrapiCapture* UpperSideBandCapture();
 bool ContainsAnalysisType(int analysisType);
 // First entry of the type in table order, or null.
 const MultiAnalysisEntry* FirstEntryOfType(int analysisType);
+const MultiAnalysisEntry* FirstEntryOfType(const std::vector<MultiAnalysisEntry>& table,
+                                           int analysisType);
 // Sum of captureCount over the table (0 when empty).
 int TotalPacketCount();
 // The entry that owns global packet `packet` and the packet's index within
@@ -69,6 +71,10 @@ bool PacketBelongsToType(int packet, int analysisType);
 // outputs are filled as far as the rules allow even when 12 is returned (a
 // power-on-LTS lookup at a wrong data rate still finds its entry).
 int GetAnalysisCountAndLength(int analysisType, int* captureCount, int* captureLength);
+// The same rules for any table and signal rate: GetAnalysisCountAndLength
+// asks them for the table and rate of the last New.
+int LookUpCountAndLength(const std::vector<MultiAnalysisEntry>& table, int dataRate,
+                         int analysisType, int* captureCount, int* captureLength);
 
 // Where packet `index` of the last collected multi-analysis sequence lies
 // in the capture record when cut to a capture length of lengthUs µs: from
@@ -90,6 +96,10 @@ struct MultiAnalysisPacketPlace {
   int capturedUs = 0;   // how long the packet was captured (kCapturedShorter)
 };
 MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const zrapiCapture& record, int index,
+                                                  int lengthUs);
+// The same for the packet offsets of any run.
+MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const std::vector<int>& offsets,
+                                                  const zrapiCapture& record, int index,
                                                   int lengthUs);
 
 // Joins the three bands of a 40 MHz mask packet into re and im (3 x length

@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "frame/call_frame.h"
-#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
+#include "support/tester_fixture.h"
 #include "zr6050ext/zr6050ext.h"
-
-using zr6050ext::MultiAnalysisContext;
 
 namespace {
 
@@ -65,12 +63,10 @@ TEST(MultiAnalysisLookupTest, EveryAnalysisTypeFindsItsEntry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto& state = MultiAnalysisContext();
-    state.table = c.table;
-    state.settings.dataRate = c.dataRate;
     int count = -1;
     int length = -1;
-    EXPECT_EQ(zr6050ext::GetAnalysisCountAndLength(c.analysisType, &count, &length), c.code);
+    EXPECT_EQ(zr6050ext::LookUpCountAndLength(c.table, c.dataRate, c.analysisType, &count, &length),
+              c.code);
     EXPECT_EQ(zr6050ext::LastErrorCode(), c.code);
     EXPECT_STREQ(zr6050ext::LastErrorMessage(), c.message);
     EXPECT_EQ(count, c.count);
@@ -78,8 +74,13 @@ TEST(MultiAnalysisLookupTest, EveryAnalysisTypeFindsItsEntry) {
   }
 }
 
-TEST(MultiAnalysisLookupTest, PacketsAreNumberedEntryAfterEntry) {
-  MultiAnalysisContext().table = {{EVM, 200, 3}, {POWER, 100, 2}};
+// The lookup of a table declared on a started library.
+class DeclaredTableTest : public TesterFixture {};
+
+TEST_F(DeclaredTableTest, PacketsAreNumberedEntryAfterEntry) {
+  ASSERT_EQ(ZR6050EXT_NewMultiAnalysisCapture(4, 2412.0, 0.0, 0, 2, -25.0), 0) << LastErr();
+  ASSERT_EQ(ZR6050EXT_AddMultiAnalysisCapture(EVM, 200, 3), 0) << LastErr();
+  ASSERT_EQ(ZR6050EXT_AddMultiAnalysisCapture(POWER, 100, 2), 0) << LastErr();
   EXPECT_EQ(zr6050ext::TotalPacketCount(), 5);
   const struct {
     int packet;
@@ -107,7 +108,7 @@ TEST(MultiAnalysisLookupTest, PacketsAreNumberedEntryAfterEntry) {
 // the next, the last to the end of the record, and a cut that asks for more
 // is refused rather than taken from the next packet or past the record.
 TEST(MultiAnalysisLookupTest, PacketsArePlacedByTheOffsetsOfTheLastRun) {
-  MultiAnalysisContext().captureOffsets = {0, 303 * 80, 303 * 80 + 203 * 80};
+  const std::vector<int> offsets = {0, 303 * 80, 303 * 80 + 203 * 80};
   zrapiCapture record;
   const std::vector<double> samples(static_cast<std::size_t>((303 + 203 + 103) * 80), 0.0);
   record.AssignSamples(samples.data(), nullptr, static_cast<int>(samples.size()));
@@ -130,7 +131,7 @@ TEST(MultiAnalysisLookupTest, PacketsArePlacedByTheOffsetsOfTheLastRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "packet " << c.index << " cut to " << c.lengthUs << " us");
-    const auto place = zr6050ext::PlaceMultiAnalysisPacket(record, c.index, c.lengthUs);
+    const auto place = zr6050ext::PlaceMultiAnalysisPacket(offsets, record, c.index, c.lengthUs);
     EXPECT_EQ(place.fault, c.fault);
     EXPECT_EQ(place.length, c.lengthUs * 80 - 2);
     if (c.fault != Fault::kNotInRun) {
