@@ -123,13 +123,16 @@ extern ZR6050EXT_API int g_captureCnt;
  * API, checks that the tester is a ZR6050, makes the handle the waveform
  * generator's too, starts the library's timer and fills the averaging table.
  * hndl: the caller's connected handle; not owned, kept until the next Init.
- * Returns 0, 1 (hndl null: nothing changes), 2000 + n (extension API), 15
- * (not a ZR6050) or 1000 + n (generator handle). */
+ * Returns 0, 1 (hndl null: nothing changes; or no memory), 2000 + n (the
+ * extension API's start or its tester query), 15 (not a ZR6050) or 1000 + n
+ * (the generator handle). */
 ZR6050EXT_API int ZR6050EXT_Init(zrapiHndl* hndl);
 /* Stops the library: releases the extension API. Every store keeps its
  * contents and ZR6050EXT_Init may start it again. The library never follows
  * the handle again until the next successful Init, so the caller may destroy
- * it now. Returns 0 or 2000 + n (the extension API's release failed). */
+ * it now. Returns 0 or 2000 + n (the extension API's release failed; no
+ * message of the library's own). A failed clear of the sequence cache before
+ * the release is not reported. */
 ZR6050EXT_API int ZR6050EXT_Terminate(void);
 /* Text of the last failure: the message of the last call that ran the call
  * frame, else (while started) the instrument handle's own error text, else
@@ -147,16 +150,18 @@ ZR6050EXT_API int ZR6050EXT_StopZR6050ExtTimer(void);
 /* Writes the timer's report (one line per timed analysis) to the log.
  * Always returns 0; the last error is untouched. */
 ZR6050EXT_API int ZR6050EXT_ReportTimerDurations(void);
-/* Drops the sequences the extension API has built. Returns 0 or 2000 + n;
- * sets the last error code only (no message). */
+/* Drops the sequences the extension API has built. Returns 0 or 2000 + n
+ * and sets the last error code only (no message); 1 with a message when the
+ * extension API throws instead of answering. */
 ZR6050EXT_API int ZR6050EXT_SeqCacheClear(void);
-/* timeOut: seconds, the analyser's trigger time-out. */
 /* timeOut: seconds the analyser waits for its trigger. Applied at once.
- * Returns 0, 1 (not started) or the instrument's own code (no offset). */
+ * Returns 0, 1 (not started, no memory) or the instrument's own code (no
+ * offset, no message of the library's own: ZR6050EXT_GetLastErr then gives
+ * the handle's text). */
 ZR6050EXT_API int ZR6050EXT_SetCaptureTimeOut(double timeOut);
-/* enable: 1 the analyser records what the generator plays, 0 off. */
 /* enable: 1 the analyser records what the generator plays, 0 off. Returns
- * the extension API's result unchanged; the last error is untouched. */
+ * the extension API's result unchanged (no offset), or -1 when the extension
+ * API throws instead of answering; the last error is untouched. */
 ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
 
 /* ---- Multi-packet capture ----
@@ -209,7 +214,10 @@ ZR6050EXT_API int ZR6050EXT_DBG_EnableLoopbackTest(int enable);
  * skipPktCnt: packets skipped after the trigger, 0..255; captureCount:
  * 1..255; rfPort: 2 or 3 (analyser port); triggerLevel: dB relative to the
  * reference level; captureType: 0 plain, 1 HT40 (centre now, side bands at
- * Finish). Empties the store. Returns 0, 1, 12, 20 or 2000 + n. */
+ * Finish), any other value plain. Empties the store. Returns 0, 1 (not
+ * started, no memory), 12 (an argument out of range), 20 (captureCount x
+ * (captureTime + 3) over 123783 us), 1000 + n (the instrument refused the
+ * settings) or 2000 + n (the extension API refused the sequence). */
 ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureWType(int dataRate, double freqMHz,
                                                       double rmsPowerLevel, int captureTime,
                                                       int skipPktCnt, int captureCount, int rfPort,
@@ -225,21 +233,28 @@ ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureHT40(int dataRate, double freqMH
                                                      double triggerLevel);
 /* Collects the armed capture into the handle's capture record; an HT40
  * capture also takes its two side bands and joins the three. Sets
- * g_captureCnt. Returns 0, 1, 9, 1000 + n or 2000 + n. */
+ * g_captureCnt. Returns 0, 1 (not started, no memory), 9 (an HT40 band
+ * left no capture record), 1000 + n (the instrument refused a side-band
+ * frequency, trigger level, the band settings or the join) or 2000 + n (the
+ * extension API refused to collect or to arm a side band). A side band is
+ * armed with the centre's checked arguments, so 12 and 20 do not occur. */
 ZR6050EXT_API int ZR6050EXT_FinishMultiCapture(void);
 /* Packet captureIndex (from 0) of the last capture into
  * *dataOnSpecificSegment (frequencies, sample rate, capture type, samples).
  * *isHT40Capture reads 1 when the arrays were allocated for the caller, who
  * frees both with free(); 0 when they borrow the capture record: the caller
- * sets both pointers to null before destroying its object. Returns 0, 1, 9
- * (no capture, or the record no longer holds it) or 12 (bad index, null
+ * sets both pointers to null before destroying its object. Returns 0, 1 (not
+ * started, no memory for the three-band arrays), 9 (no capture, a
+ * waveform load replaced the record, the record no longer holds the packet,
+ * or no side-band captures) or 12 (index outside the packets, null
  * argument). */
 ZR6050EXT_API int ZR6050EXT_GetSpecificCapture(int captureIndex, zrapiCapture* dataOnSpecificSegment,
                                                ZR6050EXT_FLAG* isHT40Capture);
 /* Saves packet captureIndex (all packets when negative) of the last
  * capture, one file per packet named after fileName with "_<index>" (or the
- * multi-analysis entry's stem) before its first ".". Returns 0, 1, 9, 12 or
- * 1000 + n (a file could not be written). */
+ * multi-analysis entry's stem) before its first ".". Returns 0, 1, 9, 12
+ * (as ZR6050EXT_GetSpecificCapture; 12 also for a null or too long
+ * fileName) or 1000 + n (a file could not be written). */
 ZR6050EXT_API int ZR6050EXT_SaveCapture(const char* fileName, int captureIndex);
 
 /* ---- Receiver PER and generator playback ----
@@ -270,14 +285,19 @@ ZR6050EXT_API int ZR6050EXT_SaveCapture(const char* fileName, int captureIndex);
  * stepdB (dB; 0 sweeps the start level only), packetCount packets per level,
  * on vsgPort (2 or 3); vsaPowerLevel (dBm) sets the analyser's reference for
  * the DUT's acknowledgements; perSetting: ACK time-out, µs (0: 50 µs).
- * Returns 0, 1, 12 or 2000 + n. */
+ * Returns 0, 1 (not started, no memory), 12 (a level or step out of range
+ * or not finite, or waveformIndex not in the waveform list), 1000 + n (the
+ * instrument refused the settings) or 2000 + n (the extension API refused
+ * the sweep). */
 ZR6050EXT_API int ZR6050EXT_RxPer(int waveformIndex, double freqMHz, double powerLevelStartdBm,
                                   double powerLevelStopdBm, double stepdB, int packetCount,
                                   int vsgPort, double vsaPowerLevel, double perSetting);
 /* Results of the last PER sweep, one element per level: powerLeveldBm
  * (dBm), ackRespMaxUs and ackRespMinUs (µs), perPercent (%). Arrays of
  * bufferSize elements (caller's; at most 256 are filled); *numberOfPowerLevels
- * receives the count. Returns 0, 1, 11 or 12. */
+ * receives the count. Returns 0, 1 (not started, no memory), 12 (a null
+ * array or count) or 2000 + n (the extension API has no results; no message
+ * of the library's own). */
 ZR6050EXT_API int ZR6050EXT_GetRxPerResults(double* powerLeveldBm, double* ackRespMaxUs,
                                             double* ackRespMinUs, double* perPercent,
                                             int bufferSize, int* numberOfPowerLevels);
@@ -286,19 +306,26 @@ ZR6050EXT_API int ZR6050EXT_GetRxPerResults(double* powerLeveldBm, double* ackRe
 ZR6050EXT_API int ZR6050EXT_GetNumberOfPerPowerLevels(const char* measurementName,
                                                       int* numberOfPowerLevels);
 /* Loads a multi-segment waveform (modFileName) and its marker file
- * (markerFileName) into the generator. Returns 0, 1, 12 or 2000 + n. */
+ * (markerFileName) into the generator. Returns 0, 1 (not started) or
+ * 2000 + n (the extension API refused the files, null names included). */
 ZR6050EXT_API int ZR6050EXT_LoadMultiSegmentWaveFile(const char* modFileName,
                                                      const char* markerFileName);
 /* Plays segment playArg1 of the loaded waveform playArg2 times (0 or less:
  * until stopped) at freqMHz (MHz) and powerDbm (dBm) on vsgPort (2 or 3).
- * Returns 0, 1, 12, 16, 1000 + n or 2000 + n. */
+ * Returns 0, 1 (not started), 12 (freqMHz or powerDbm not finite), 16
+ * (vsgPort 1, the port that is off), 1000 + n (the instrument refused the
+ * settings) or 2000 + n (the extension API refused to play). */
 ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentPlay(unsigned int playArg1, int playArg2,
                                                  double freqMHz, double powerDbm, int vsgPort);
-/* Stops the playback. Returns 0, 1 or 2000 + n. */
+/* Stops the playback. Returns 0, 1 (not started) or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_VsgSingleSegmentStop(void);
 /* Plays the Bluetooth LE dirty-packet test waveform (waveFileName, null:
  * the default file) at rfFreqMHz (MHz) and powerDbm (dBm) on vsgPort (2 or
- * 3). Returns 0, 1, 12, 14, 16, 1000 + n or 2000 + n. */
+ * 3). Returns 0, 1 (not started, no memory, or the waveform and its marker
+ * file did not load: then with the load's message, which names the
+ * extension API's refusal), 12 (a level or frequency not finite), 14 (the
+ * marker file), 16 (vsgPort 1), 1000 + n (the instrument refused the
+ * settings) or 2000 + n (the extension API refused the playback). */
 ZR6050EXT_API int ZR6050EXT_VsgPlayBluetoothDirtyPacket(double rfFreqMHz, double powerDbm,
                                                         int vsgPort, const char* waveFileName);
 
@@ -309,6 +336,12 @@ ZR6050EXT_API int ZR6050EXT_VsgPlayBluetoothDirtyPacket(double rfFreqMHz, double
  * A failure of the instrument on packet i returns 1000 + its code with the
  * instrument's text followed by "\nNumber of analysis done i\n"; the result
  * sets of the packets before it stay filed.
+ * Codes every analysis may return: 1 (not started, no memory, or an
+ * instrument result of the wrong kind), 9 (no capture holds packets, a
+ * waveform load replaced the capture record, or a packet does not lie in
+ * the record), 12 (on a multi-analysis capture: the table has no entry for
+ * the analysis, or the signal's data rate does not fit it) and 1000 + n.
+ * The lists below add the codes of each analysis's own checks.
  * Choices of this implementation:
  * - A failure text too long to take the "Number of analysis done" line
  *   within the 1023 characters of the message is cut short so that the line
@@ -336,47 +369,60 @@ ZR6050EXT_API int ZR6050EXT_VsgPlayBluetoothDirtyPacket(double rfFreqMHz, double
 /* 802.11a/g OFDM analysis of every packet, with the flatness verdict.
  * p1 phase tracking, p2 channel estimate, p3 symbol timing correction, p4
  * frequency sync, p5 amplitude tracking: modes of the instrument's OFDM
- * analysis, handed over as given. Returns 0, 1, 9, 17, 19 or 1000 + n. */
+ * analysis, handed over as given. Returns 0, 1, 9, 12, 17 (flatness), 19
+ * (the data rate differs between packets) or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211ag(int p1, int p2, int p3, int p4, int p5);
 /* 802.11b DSSS/CCK analysis of every packet: p1 equaliser taps, p2 DC
  * removal, p3 reference filter, handed to the instrument as given.
- * Returns 0, 1, 9, 19 or 1000 + n. */
+ * Returns 0, 1, 9, 12, 19 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211b(int p1, int p2, int p3);
 /* 802.11n single-stream analysis of every packet, with the flatness
  * verdict: p1 phase tracking, p2 symbol timing correction, p3 amplitude
  * tracking, p4 channel estimate, p5 frequency correction, p6 packet format
- * (reference stream 0). Returns 0, 1, 9, 17, 19 or 1000 + n. */
+ * (reference stream 0). Returns 0, 1, 9, 12, 17, 19 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211nSISO(int p1, int p2, int p3, int p4, int p5, int p6);
 /* 802.11n composite analysis of every packet: p1 phase tracking, p2 symbol
  * timing correction, p3 amplitude tracking, p4 frequency correction, p5
- * reference stream, p6 packet format. Returns 0, 1, 9, 17, 19 or 1000 + n. */
+ * reference stream, p6 packet format. Returns 0, 1, 9, 12, 17, 19 or
+ * 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_Analyze80211nComposite(int p1, int p2, int p3, int p4, int p5, int p6);
 /* Spectrum of every packet: d1 resolution bandwidth (Hz), d2 video
  * bandwidth (Hz), n window type of the instrument's FFT analysis.
- * Returns 0, 1, 9 or 1000 + n. */
+ * Returns 0, 1, 9, 12 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzeFFT(double d1, double d2, int n);
 /* Spectrum of every packet averaged and verified against mask maskType
  * (MASK_11B..MASK_USER_40M); obwFraction: share of power inside the occupied
  * bandwidth (0..1). Files the violation, occupied bandwidth and segment
- * margins. Returns 0, 1, 9, 11, 12 or 1000 + n. */
+ * margins. Returns 0, 1 (also a maskType that names no mask), 9, 11 (no
+ * spectrum filed), 12 (also obwFraction outside 0..1 or a spectrum point
+ * that is not a number) or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzeMaskMeasurement(int maskType, double obwFraction);
 /* Power and bursts of every packet (and the power on the long training
- * symbols at an OFDM rate). Returns 0, 1, 9 or 1000 + n. */
+ * symbols at an OFDM rate). Returns 0, 1, 9 (also a packet too short for
+ * the training symbols), 12 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzePower(void);
-/* Power on the long training symbols of every packet. Returns 0, 1, 9. */
+/* Power on the long training symbols of every packet; the instrument is
+ * not asked. Returns 0, 1, 9 (also a packet too short for the training
+ * symbols) or 12. */
 ZR6050EXT_API int ZR6050EXT_AnalyzePowerLts(void);
-/* 802.11b power ramp of every packet. Returns 0, 1, 9 or 1000 + n. */
+/* 802.11b power ramp of every packet. Returns 0, 1, 9, 12 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzePowerRamp80211b(void);
 /* Bluetooth analysis of every packet: d1 data rate (Mbit/s), n adjacent
  * channel power range of the instrument's Bluetooth analysis.
- * Returns 0, 1, 9 or 1000 + n. */
+ * Returns 0, 1, 9, 12 (always on a multi-analysis capture, whose table has
+ * no Bluetooth entry) or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzeBluetooth(double d1, int n);
 /* Spectral flatness of the captured OFDM packets: spectralMode 0 802.11a/g,
- * 1 802.11n 20 MHz, 2 40 MHz, 3 the bandwidth of the result. Returns 0, 1,
- * 9, 12, 17 or 1000 + n. */
+ * 1 802.11n 20 MHz, 2 40 MHz, 3 the bandwidth of the result. When the
+ * flatness of the current capture is filed already (by an OFDM analysis of
+ * a plain capture, or for every packet of a multi-analysis entry) nothing is
+ * analysed again and 0 is returned; a spectralMode outside 0..3 analyses
+ * nothing and returns 0 too. Returns 0, 1, 9, 12, 17, 19 or 1000 + n. */
 ZR6050EXT_API int ZR6050EXT_AnalyzeSpectralMeasurement(int spectralMode);
 /* Power on the long training symbols of one capture (data: caller's,
- * read only). Returns 0, 1, 9 or 12. */
+ * read only); works without ZR6050EXT_Init. Returns 0, 1 (data null, no
+ * memory) or 9 (fewer samples than the training symbols need, or no
+ * realSamples). */
 ZR6050EXT_API int _ZR6050EXT_AnalyzePowerLts(zrapiCapture* data);
 
 /* ---- Measurement retrieval ----
@@ -456,22 +502,28 @@ ZR6050EXT_API int ZR6050EXT_GetDoubleMeasurements(const char* measurementName, d
 /* Starts a new multi-analysis table: dataRate 0..52, freqMHz (MHz),
  * rmsPowerLevel (dBm), skipPktCnt 0..255, rfPort 2 or 3, triggerLevel (dB
  * relative to the reference level). Empties the store and the table.
- * Returns 0 or 12. */
+ * Returns 0, 1 (not started, no memory) or 12. */
 ZR6050EXT_API int ZR6050EXT_NewMultiAnalysisCapture(int dataRate, double freqMHz,
                                                     double rmsPowerLevel, int skipPktCnt,
                                                     int rfPort, double triggerLevel);
-/* Adds an entry: analysisType EVM..SPECTRUM, captureTime µs per packet,
- * captureCount packets. Returns 0 or 12. */
+/* Adds an entry: analysisType EVM..SPECTRUM, captureTime µs per packet
+ * (1..1020), captureCount packets (1..255). Returns 0, 1 (no memory), 12 (an
+ * argument out of range, a type already in the table, or a type the
+ * signal's data rate does not allow) or 20 (the entry's packets over
+ * 123783 us, or the table over the capture memory). */
 ZR6050EXT_API int ZR6050EXT_AddMultiAnalysisCapture(int analysisType, int captureTime,
                                                     int captureCount);
-/* Arms one sequence for every entry of the table. Returns 0, 1, 12 or
- * 2000 + n. */
+/* Arms one sequence for every entry of the table. Returns 0, 1 (not
+ * started, no memory), 12 (an empty table) or 2000 + n. */
 ZR6050EXT_API int ZR6050EXT_InitiateMultiAnalysisCapture(void);
 /* Collects the armed sequence and places its packets (taking the side
- * bands of MASK_40M entries). Returns 0, 1, 9, 1000 + n or 2000 + n. */
+ * bands of MASK_40M entries). Returns 0, 1 (not started, no memory), 9 (no
+ * capture record), 12 (an empty table), 1000 + n (the instrument refused a
+ * side-band step) or 2000 + n (the extension API refused to collect, or to
+ * arm or collect a side band). */
 ZR6050EXT_API int ZR6050EXT_FinishMultiAnalysisCapture(void);
-/* Takes only the side-band captures of MASK_40M entries. Returns 0, 1, 9,
- * 1000 + n or 2000 + n. */
+/* Takes only the side-band captures of MASK_40M entries. Returns 0, 1, 9
+ * (no capture record), 12 (no MASK_40M entry), 1000 + n or 2000 + n. */
 ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
 
 /* ---- Spectrum verification ----
@@ -524,12 +576,13 @@ ZR6050EXT_API int _ZR6050EXT_FinishMultiAnalysisCapture(void);
  * as it is and average it as 0 mW. */
 /* Replaces the user mask above the carrier (isHT40 0: 20 MHz, else 40 MHz)
  * by four break points s1..s4: offset from the carrier (MHz, ascending) and
- * level (dB relative to the peak). Returns 0, 12 (not a finite number) or 22 (out of order). */
+ * level (dB relative to the peak). Returns 0, 1 (no memory), 12 (not a
+ * finite number) or 22 (out of order). */
 ZR6050EXT_API int ZR6050EXT_AddUserDefinedUpperSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);
 /* The same below the carrier (offsets compared by magnitude). Returns 0,
- * 12 or 22. */
+ * 1, 12 or 22. */
 ZR6050EXT_API int ZR6050EXT_AddUserDefinedLowerSegmentsMask(
     ZR6050EXT_FLAG isHT40, double s1FreqMHz, double s1LevelDb, double s2FreqMHz, double s2LevelDb,
     double s3FreqMHz, double s3LevelDb, double s4FreqMHz, double s4LevelDb);
@@ -537,7 +590,7 @@ ZR6050EXT_API int ZR6050EXT_AddUserDefinedLowerSegmentsMask(
  * offsets from the carrier (Hz, ascending in equal steps), powerDbm levels
  * (dBm); obwFraction 0..1. Outputs: violation share (%), occupied bandwidth
  * and its edges (MHz), pass flag. Files the segment margins. Returns 0, 1
- * or 12. */
+ * (a maskType that names no mask, or no working memory) or 12. */
 ZR6050EXT_API int ZR6050EXT_VerifyPowerMaskByData(const double* freqHz, const double* powerDbm,
                                                   int count, int maskType, double centerFreqHz,
                                                   double obwFraction, double* violationPercent,
@@ -545,7 +598,8 @@ ZR6050EXT_API int ZR6050EXT_VerifyPowerMaskByData(const double* freqHz, const do
                                                   double* obwStartMHz, double* obwStopMHz);
 /* The same on a spectrum filed in the store: freqName/powerName result set
  * resultIndex, or (negative) the first frequency set and the power averaged
- * over all sets. Returns 0, 1, 11 or 12. */
+ * over all sets. Returns 0, 1 (as ZR6050EXT_VerifyPowerMaskByData), 11 (no
+ * such result set) or 12. */
 ZR6050EXT_API int ZR6050EXT_VerifyPowerMask(const char* freqName, const char* powerName,
                                             int maskType, double centerFreqHz, double obwFraction,
                                             int resultIndex, double* violationPercent,
@@ -555,14 +609,21 @@ ZR6050EXT_API int ZR6050EXT_VerifyPowerMask(const char* freqName, const char* po
  * indexResult, all when negative): per section (lower outer, lower inner,
  * upper inner, upper outer) the worst subcarrier, its margin and deviation
  * (dB; arrays of at least 4), the mean inner and total power (dB), the LO
- * leakage (dBr) and the pass flag. Returns 0, 11, 12 or 99. */
+ * leakage (dBr) and the pass flag. Returns 0, 1 (no memory), 11 (no
+ * estimate filed), 12 (an index beyond the result sets, a null output) or 99
+ * (an array shorter than 4, or an estimate of other than 64 bins). */
 ZR6050EXT_API int LoResultSpectralFlatness11AG(int* carrierNo, int carrierNoSize, double* margin,
                                                int marginSize, double* value, int valueSize,
                                                double* averageCenterPower, double* averagePower,
                                                double* loLeakageDbr, ZR6050EXT_FLAG* pass,
                                                int indexResult);
 /* The same on "channelEst": wifiMode 0 bandwidth of the result, 1 20 MHz,
- * 2 40 MHz; streamIndex: the spatial stream. Returns 0, 11, 12 or 99. */
+ * 2 40 MHz; streamIndex: the spatial stream. A streamIndex beyond the
+ * packets' streams judges nothing: 0 is returned with the outputs at their
+ * defaults (pass 0). Returns 0, 1 (no memory), 11 (no estimate, or no
+ * stream count or bandwidth filed with it), 12 (as 11AG, also wifiMode or
+ * streamIndex) or 99 (an array shorter than 4, a wifiMode that does not
+ * match the result's bandwidth, or an empty estimate). */
 ZR6050EXT_API int LoResultSpectralFlatness11N(int wifiMode, int* carrierNo, int carrierNoSize,
                                               double* margin, int marginSize, double* value,
                                               int valueSize, double* averageCenterPower,
@@ -624,14 +685,18 @@ ZR6050EXT_API int MSWF_ClearAll(void);
 ZR6050EXT_API int MSWF_Generate(void);
 /* Starts a new waveform list. Returns 0. */
 ZR6050EXT_API int ZR6050EXT_NewMultiSegmentWaveform(void);
-/* Adds waveformFileName to the list; *indexWaveform receives its index.
- * Returns 0, 12 or 3000 + n (the generator refused it). */
+/* Loads waveformFileName into the generator's store and adds it to the
+ * list; *indexWaveform receives its index. Returns 0, 1 (no memory), 12 (a
+ * null name or index, or 32 files listed already) or 3000 + n (the
+ * generator refused the file: n is 2, 3 or 4; 3 also after
+ * ZR6050EXT_Terminate, which takes the generator's handle away). */
 ZR6050EXT_API int ZR6050EXT_AddWaveform(const char* waveformFileName, int* indexWaveform);
 /* Empties the waveform list. Returns 0. */
 ZR6050EXT_API int ZR6050EXT_ClearAllWaveform(void);
 /* Generates the listed waveforms into one multi-segment file and loads it
- * into the generator. Returns 0, 12, 14 (also when the marker file cannot be
- * written), 3000 + n or 2000 + n. */
+ * into the generator. Returns 0, 1 (not started, no memory), 12 (an empty
+ * list), 14 (the generation failed, also when the marker file cannot be
+ * written) or 2000 + n (the extension API refused to load the files). */
 ZR6050EXT_API int ZR6050EXT_FinalizeMultiSegmentWaveform(void);
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "store/measurement_store.h"
+#include "store/measurement_store_state.h"
 #include "frame/averaging_kinds.h"
 #include "frame/call_frame.h"
 

@@ -1,5 +1,6 @@
 #include "store/measurement_store.h"
 
+#include "store/measurement_store_state.h"
 #include "store/result_catalogue.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"

@@ -39,13 +39,6 @@ struct NameHash {
 template <class Series>
 using NameMap = std::unordered_map<std::string, Series, NameHash, std::equal_to<>>;
 
-struct MeasurementStore {
-  NameMap<VectorSets> realValues;
-  NameMap<VectorSets> imagValues;
-  NameMap<std::vector<int>> intValues;
-  NameMap<std::vector<std::string>> stringValues;
-};
-
 enum class StoreMap { Real, Imag, Int, String };
 
 // The series filed under the name, or null when the map does not have it.
@@ -80,10 +73,6 @@ const VectorSets* FiledImagSets(std::string_view name);
 const std::vector<int>* FiledInts(std::string_view name);
 const std::vector<std::string>* FiledTexts(std::string_view name);
 std::size_t FiledNameCount(StoreMap map);
-
-// The process-wide state of the measurement store: created when the library is loaded,
-// destroyed when it is unloaded. Only its own subsystem writes it.
-MeasurementStore& StoreContext();
 
 }  // namespace zr6050ext
 

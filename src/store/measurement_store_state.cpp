@@ -1,4 +1,4 @@
-#include "store/measurement_store.h"
+#include "store/measurement_store_state.h"
 
 namespace zr6050ext {
 namespace {
