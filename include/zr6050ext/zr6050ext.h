@@ -236,8 +236,8 @@ ZR6050EXT_API int ZR6050EXT_InitiateMultiCaptureHT40(int dataRate, double freqMH
  * g_captureCnt. Returns 0, 1 (not started, no memory), 9 (an HT40 band
  * left no capture record), 1000 + n (the instrument refused a side-band
  * frequency, trigger level, the band settings or the join) or 2000 + n (the
- * extension API refused to collect or to arm a side band). A side band is
- * armed with the centre's checked arguments, so 12 and 20 do not occur. */
+ * extension API refused to collect or to arm a side band); 12 when the
+ * instrument proposes a side-band frequency that cannot be a carrier. */
 ZR6050EXT_API int ZR6050EXT_FinishMultiCapture(void);
 /* Packet captureIndex (from 0) of the last capture into
  * *dataOnSpecificSegment (frequencies, sample rate, capture type, samples).
@@ -296,8 +296,8 @@ ZR6050EXT_API int ZR6050EXT_RxPer(int waveformIndex, double freqMHz, double powe
  * (dBm), ackRespMaxUs and ackRespMinUs (µs), perPercent (%). Arrays of
  * bufferSize elements (caller's; at most 256 are filled); *numberOfPowerLevels
  * receives the count. Returns 0, 1 (not started, no memory), 12 (a null
- * array or count) or 2000 + n (the extension API has no results; no message
- * of the library's own). */
+ * array or count) or 2000 + n (the extension API refused to give the
+ * results; no message of the library's own). */
 ZR6050EXT_API int ZR6050EXT_GetRxPerResults(double* powerLeveldBm, double* ackRespMaxUs,
                                             double* ackRespMinUs, double* perPercent,
                                             int bufferSize, int* numberOfPowerLevels);
