@@ -1,6 +1,7 @@
 #include "spectrum/mask_verification.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "spectrum/segment_masks.h"
@@ -22,6 +23,8 @@ struct PreparedMask {
   int size = 0;
   double offset[kMaskPointCount] = {};
   double level[kMaskPointCount] = {};
+  // dB per MHz from break point k on; 0 after the last one, beyond which
+  // the mask stays flat at the last level.
   double slope[kMaskPointCount] = {};
 
   explicit PreparedMask(const SegmentMask& mask) {
@@ -38,30 +41,30 @@ struct PreparedMask {
 
   // Segment of offset a (>= 0): the index of the last break point at or
   // below a, 0 (in-band, untested) when none is, also for an empty mask.
-  int Segment(double a) const {
-    int k = -1;
+  // Moves from `k`, the segment of a nearby offset, in either direction;
+  // the break points ascend, so from any start the result is the same.
+  int Segment(int k, double a) const {
     while (k + 1 < size && offset[k + 1] <= a) ++k;
-    return k < 0 ? 0 : k;
-  }
-
-  // Level of segment k at offset a: interpolated inside the mask, flat
-  // beyond its last point.
-  double Level(int k, double a) const {
-    return k == size - 1 ? level[k] : level[k] + slope[k] * (a - offset[k]);
+    while (k > 0 && offset[k] > a) --k;
+    return k;
   }
 };
 
+// The worst point of a segment so far: its margin and its index (its
+// frequency is read once at the end, not at every new worst point).
 struct Slot {
   double margin = kUnset;
-  double freqMHz = kUnset;
+  int index = -1;
 };
 using SideSlots = std::array<Slot, kMaskPointCount - 1>;
 
-SideSegments CollectSide(const SideSlots& slots) {
+SideSegments CollectSide(const SideSlots& slots, const double* freqHz) {
   SideSegments side;
   for (const Slot& slot : slots) {
-    if (slot.margin == kUnset || slot.freqMHz == kUnset) continue;
-    side.entries[side.count++] = {slot.freqMHz, slot.margin};
+    if (slot.index < 0) continue;
+    const double freqMHz = freqHz[slot.index] / kHzPerMHz;
+    if (slot.margin == kUnset || freqMHz == kUnset) continue;
+    side.entries[side.count++] = {freqMHz, slot.margin};
   }
   return side;
 }
@@ -75,6 +78,24 @@ void MoveTwoSegmentSlots(SideSlots& slots) {
   slots[3] = Slot{};
 }
 
+// Points of a run whose margins are computed together (on the stack).
+constexpr int kRunBlock = 256;
+
+// The highest of count values and `start`; NaNs are passed over. Four
+// running maxima instead of one: a maximum does not depend on the order the
+// values are taken in, and four chains do not wait on each other.
+double Highest(const double* values, int count, double start) {
+  double highest[4] = {start, start, start, start};
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int c = 0; c < 4; ++c) highest[c] = values[i + c] > highest[c] ? values[i + c] : highest[c];
+  }
+  for (; i < count; ++i) highest[0] = values[i] > highest[0] ? values[i] : highest[0];
+  const double low = highest[0] > highest[1] ? highest[0] : highest[1];
+  const double high = highest[2] > highest[3] ? highest[2] : highest[3];
+  return low > high ? low : high;
+}
+
 }  // namespace
 
 BandwidthEdges OccupiedBandwidthEdges(const double* linearMw, int count, double totalMw,
@@ -82,10 +103,20 @@ BandwidthEdges OccupiedBandwidthEdges(const double* linearMw, int count, double 
   const double threshold = totalMw * (1.0 - obwFraction) * 0.5;
   const int middle = count / 2;
   BandwidthEdges edges{0, count - 1};
-  double sum = linearMw[edges.low];
-  while (sum <= threshold && edges.low < middle) sum += linearMw[++edges.low];
-  sum = linearMw[edges.high];
-  while (sum <= threshold && edges.high > middle) sum += linearMw[--edges.high];
+  double lowSum = linearMw[edges.low];
+  double highSum = linearMw[edges.high];
+  // Both walks in one loop: each sum waits on its previous addition, and two
+  // independent ones overlap. Each walk adds in its own order, as alone.
+  bool lowWalks = lowSum <= threshold && edges.low < middle;
+  bool highWalks = highSum <= threshold && edges.high > middle;
+  while (lowWalks && highWalks) {
+    lowSum += linearMw[++edges.low];
+    highSum += linearMw[--edges.high];
+    lowWalks = lowSum <= threshold && edges.low < middle;
+    highWalks = highSum <= threshold && edges.high > middle;
+  }
+  while (lowSum <= threshold && edges.low < middle) lowSum += linearMw[++edges.low];
+  while (highSum <= threshold && edges.high > middle) highSum += linearMw[--edges.high];
   return edges;
 }
 
@@ -93,9 +124,18 @@ MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerD
                                       const MaskChoice& masks, double obwFraction,
                                       double* linearMw) {
   MaskVerdict verdict;
+  // The linear powers and their total first, in a loop of its own: the
+  // exponential is a call that leaves no register live, so the mask walk
+  // below keeps its state in registers only without it. The total is summed
+  // in index order, as the occupied-bandwidth walk sums from the lower end.
+  // The peak rides along: the loop waits on the exponential anyway.
+  double totalMw = 0.0;
   double peak = kUnset;
   for (int i = 0; i < count; ++i) {
-    if (powerDbm[i] > peak) peak = powerDbm[i];
+    const double power = powerDbm[i];
+    peak = power > peak ? power : peak;
+    linearMw[i] = DbmToMw(power);
+    totalMw += linearMw[i];
   }
 
   const PreparedMask upperMask(*masks.upper);
@@ -108,30 +148,69 @@ MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerD
   // each point's own value.
   const double step = (freqHz[1] - freqHz[0]) / kHzPerMHz;
   double offset = freqHz[0] / kHzPerMHz;
-  double totalMw = 0.0;
-  for (int i = 0; i < count; ++i, offset += step) {
-    const double power = powerDbm[i];
-    linearMw[i] = DbmToMw(power);
-    totalMw += linearMw[i];
-    const PreparedMask& mask = offset < 0.0 ? lowerMask : upperMask;
-    const double a = std::fabs(offset);
-    const int segment = mask.Segment(a);
-    if (segment == 0) continue;
-    const double diff = power - (mask.Level(segment, a) + peak);
-    Slot& slot = (i > middle ? upperSlots : lowerSlots)[segment - 1];
-    if (diff > slot.margin) {
-      slot.margin = diff;
-      slot.freqMHz = freqHz[i] / kHzPerMHz;
+  // The points are taken a run at a time: a run stays on one side of the
+  // carrier, on one side of the middle point and within one mask segment,
+  // so that inside it the mask level is a straight line and the points'
+  // margins can be computed together. Each run ends at the first point
+  // whose segment (as PreparedMask::Segment finds it from the run's) or side
+  // differs.
+  int segment = 0;
+  int i = 0;
+  while (i < count) {
+    const bool below = offset < 0.0;
+    const PreparedMask& mask = below ? lowerMask : upperMask;
+    segment = mask.Segment(segment, std::fabs(offset));
+    const int end = i <= middle ? middle + 1 : count;
+    // Bounds of the segment's offsets; NaN where there is none, since no
+    // comparison with a NaN holds.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double from = segment > 0 ? mask.offset[segment] : nan;
+    const double to = segment + 1 < mask.size ? mask.offset[segment + 1] : nan;
+    const auto inRun = [&](double x) { return (x < 0.0) == below && !(to <= std::fabs(x)) && !(from > std::fabs(x)); };
+    if (segment == 0) {
+      // In band: not tested.
+      do {
+        ++i;
+        offset += step;
+      } while (i < end && inRun(offset));
+      continue;
     }
-    if (diff > 0.0) ++verdict.violationCount;
+    const double level = mask.level[segment];
+    const double slope = mask.slope[segment];
+    Slot& slot = (i > middle ? upperSlots : lowerSlots)[segment - 1];
+    // A block at a time: the offsets first (the one serial part), then the
+    // margins, which vectorise, then their maximum and violations.
+    double margin[kRunBlock];
+    do {
+      const int first = i;
+      int n = 0;
+      do {
+        margin[n++] = std::fabs(offset);
+        ++i;
+        offset += step;
+      } while (n < kRunBlock && i < end && inRun(offset));
+      for (int j = 0; j < n; ++j) margin[j] = powerDbm[first + j] - ((level + slope * (margin[j] - from)) + peak);
+      const double highest = Highest(margin, n, -std::numeric_limits<double>::infinity());
+      if (highest > slot.margin) {
+        // The first point at the block's maximum, as a walk that replaces
+        // the worst point only by a strictly higher one would keep it.
+        int j = 0;
+        while (!(margin[j] == highest)) ++j;
+        slot.margin = margin[j];
+        slot.index = first + j;
+      }
+      int violations = 0;
+      for (int j = 0; j < n; ++j) violations += margin[j] > 0.0 ? 1 : 0;
+      verdict.violationCount += violations;
+    } while (i < end && inRun(offset));
   }
 
   if (masks.twoSegmentReport) {
     MoveTwoSegmentSlots(lowerSlots);
     MoveTwoSegmentSlots(upperSlots);
   }
-  verdict.lower = CollectSide(lowerSlots);
-  verdict.upper = CollectSide(upperSlots);
+  verdict.lower = CollectSide(lowerSlots, freqHz);
+  verdict.upper = CollectSide(upperSlots, freqHz);
   verdict.violationPercent = static_cast<double>(verdict.violationCount) / count * 100.0;
   verdict.obw = OccupiedBandwidthEdges(linearMw, count, totalMw, obwFraction);
   verdict.obwStartMHz = freqHz[verdict.obw.low] / kHzPerMHz;

@@ -1,6 +1,7 @@
 #include "spectrum/power_mask_verdict.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -22,6 +23,31 @@ void FileSide(const SideSegments& side, const follow_up::SegmentNames (&names)[4
     FileScalar(names[i].freq, side.entries[i].freqMHz);
     FileScalar(names[i].margin, side.entries[i].marginDb);
     FileScalar(names[i].maskMargin, -side.entries[i].marginDb);
+  }
+}
+
+// Refuses the first point whose frequency is not finite or whose power is a
+// NaN or +infinity (-infinity is a power of nothing). Checked a block at a
+// time with comparisons that vectorise (|f| <= DBL_MAX is false for
+// infinities and NaN; p < +inf is false for NaN and +inf), the point itself
+// found only in a block that holds one.
+void RequireNumbers(const double* freqHz, const double* powerDbm, int count) {
+  constexpr int kBlock = 1024;
+  for (int start = 0; start < count; start += kBlock) {
+    const int end = std::min(count, start + kBlock);
+    // A double flag and selects: the form that GCC vectorises.
+    double bad = 0.0;
+    for (int i = start; i < end; ++i) {
+      bad = std::fabs(freqHz[i]) <= DBL_MAX ? bad : 1.0;
+      bad = powerDbm[i] < HUGE_VAL ? bad : 1.0;
+    }
+    if (bad == 0.0) continue;
+    for (int i = start; i < end; ++i) {
+      if (!std::isfinite(freqHz[i]) || std::isnan(powerDbm[i]) || powerDbm[i] == HUGE_VAL) {
+        Raise(12, "Error: Incorrect parameter. Spectrum point %d (%g Hz, %g dBm) is not a number\n", i, freqHz[i],
+              powerDbm[i]);
+      }
+    }
   }
 }
 
@@ -119,12 +145,7 @@ MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm,
           count);
   }
   RequireObwFraction(obwFraction);
-  for (int i = 0; i < count; ++i) {
-    if (!std::isfinite(freqHz[i]) || std::isnan(powerDbm[i]) || powerDbm[i] == HUGE_VAL) {
-      Raise(12, "Error: Incorrect parameter. Spectrum point %d (%g Hz, %g dBm) is not a number\n", i, freqHz[i],
-            powerDbm[i]);
-    }
-  }
+  RequireNumbers(freqHz, powerDbm, count);
   const MaskChoice masks = SelectMasks(maskType);
   // Left uninitialised: the verification writes every element before use.
   const auto linearMw = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(count));

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "frame/call_frame.h"
@@ -220,6 +223,130 @@ INSTANTIATE_TEST_SUITE_P(HandComputed, OccupiedBandwidth,
                              // 112 mW each side: a sum equal to the share keeps walking, and each
                              // walk stops at the middle point (index 4).
                              ObwCase{0.0, 4, 4}));
+
+// ---- Long spectra against the verification spelled out point by point ----
+// The verification takes its points in runs and blocks; the definition it
+// must match walks them one at a time: the segment of a point is the last
+// break point at or below its offset, its margin is its power less the
+// interpolated mask level and the peak, each side keeps the first point of
+// the highest margin per segment. Spectra of 16 001 points make runs of
+// thousands of points; powers on a 0.5 dB grid make equal margins in the
+// flat segments, and a few points of no power (-inf dBm) join them.
+
+struct Expected {
+  SideSegments lower;
+  SideSegments upper;
+  int violations = 0;
+  BandwidthEdges obw;
+};
+
+Expected VerifyPointByPoint(const std::vector<double>& freqHz, const std::vector<double>& powerDbm,
+                            const SegmentMask& upper, const SegmentMask& lower, double obwFraction) {
+  const int n = static_cast<int>(freqHz.size());
+  double peak = powerDbm[0];
+  for (double p : powerDbm) peak = std::max(peak, p);
+  struct Worst {
+    double margin;
+    int index = -1;
+  };
+  Worst worst[2][4];
+  Expected e;
+  double offset = freqHz[0] / 1e6;
+  const double step = (freqHz[1] - freqHz[0]) / 1e6;
+  for (int i = 0; i < n; ++i, offset += step) {
+    const SegmentMask& mask = offset < 0.0 ? lower : upper;
+    const double a = std::fabs(offset);
+    std::size_t k = 0;
+    while (k + 1 < mask.size() && mask[k + 1].freqOffsetMHz <= a) ++k;
+    if (k == 0) continue;
+    double level = mask[k].levelDb;
+    if (k + 1 < mask.size()) {
+      level += (mask[k + 1].levelDb - mask[k].levelDb) / (mask[k + 1].freqOffsetMHz - mask[k].freqOffsetMHz) *
+               (a - mask[k].freqOffsetMHz);
+    }
+    const double margin = powerDbm[static_cast<std::size_t>(i)] - (level + peak);
+    Worst& w = worst[i > n / 2 ? 1 : 0][k - 1];
+    if (w.index < 0 || margin > w.margin) w = {margin, i};
+    if (margin > 0.0) ++e.violations;
+  }
+  for (int side = 0; side < 2; ++side) {
+    SideSegments& list = side == 0 ? e.lower : e.upper;
+    for (const Worst& w : worst[side]) {
+      if (w.index >= 0) list.entries[list.count++] = {freqHz[static_cast<std::size_t>(w.index)] / 1e6, w.margin};
+    }
+  }
+  std::vector<double> mw;
+  double total = 0.0;
+  for (double p : powerDbm) total += mw.emplace_back(std::pow(10.0, p / 10.0));
+  const double outside = total * (1.0 - obwFraction) / 2.0;
+  double sum = 0.0;
+  for (e.obw.low = 0; e.obw.low < n / 2 && (sum += mw[static_cast<std::size_t>(e.obw.low)]) <= outside;) ++e.obw.low;
+  sum = 0.0;
+  for (e.obw.high = n - 1; e.obw.high > n / 2 && (sum += mw[static_cast<std::size_t>(e.obw.high)]) <= outside;) {
+    --e.obw.high;
+  }
+  return e;
+}
+
+struct LongSpectrumCase {
+  const char* name;
+  SegmentMask upper;
+  SegmentMask lower;  // empty: the upper mask on both sides
+  double firstMHz;    // 16 001 points from here every stepMHz
+  double stepMHz;
+};
+void PrintTo(const LongSpectrumCase& c, std::ostream* os) { *os << c.name; }
+
+class LongSpectrum : public ::testing::TestWithParam<LongSpectrumCase> {};
+
+TEST_P(LongSpectrum, MatchesThePointByPointVerification) {
+  const LongSpectrumCase& c = GetParam();
+  constexpr int kPoints = 16001;
+  std::vector<double> freqHz, powerDbm;
+  std::uint32_t state = 2024u;
+  for (int i = 0; i < kPoints; ++i) {
+    const double f = c.firstMHz + i * c.stepMHz;
+    state = state * 1664525u + 1013904223u;
+    // Flat to 9 MHz, then 2.5 dB per MHz down to -60 dBr, with +-3 dB of
+    // ripple: close enough to the masks to cross them here and there.
+    const double shape = std::max(-60.0, -2.5 * std::max(0.0, std::fabs(f) - 9.0));
+    const double ripple = static_cast<double>(state >> 29) - 3.0;  // -3 .. +4 dB
+    freqHz.push_back(f * 1e6);
+    powerDbm.push_back(std::round(2.0 * (-20.0 + shape + ripple)) / 2.0);
+    if (i % 4999 == 17) powerDbm.back() = -HUGE_VAL;
+  }
+  const MaskChoice masks{&c.upper, &c.lower, false};
+  std::vector<double> linearMw(kPoints);
+  const MaskVerdict v = VerifySpectrumAgainstMask(freqHz.data(), powerDbm.data(), kPoints, masks, 0.99,
+                                                  linearMw.data());
+  const Expected e = VerifyPointByPoint(freqHz, powerDbm, c.upper, c.lower.empty() ? c.upper : c.lower, 0.99);
+
+  EXPECT_GT(e.violations, 0) << "the spectrum should cross the mask somewhere";
+  EXPECT_EQ(v.violationCount, e.violations);
+  for (const auto& [got, want] : {std::pair{v.lower, e.lower}, std::pair{v.upper, e.upper}}) {
+    ASSERT_EQ(got.count, want.count);
+    for (int k = 0; k < got.count; ++k) {
+      EXPECT_EQ(got.entries[k].freqMHz, want.entries[k].freqMHz) << k;
+      EXPECT_DOUBLE_EQ(got.entries[k].marginDb, want.entries[k].marginDb) << k;
+    }
+  }
+  EXPECT_EQ(v.obw.low, e.obw.low);
+  EXPECT_EQ(v.obw.high, e.obw.high);
+}
+
+const SegmentMask kMask20{{0, 0}, {9, 0}, {11, -20}, {20, -28}, {30, -40}};
+const SegmentMask kMaskFlat{{0, 0}, {10, -22}, {14, -22}, {25, -30}, {35, -45}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, LongSpectrum,
+    ::testing::Values(
+        // Centred: the middle point sits at the carrier.
+        LongSpectrumCase{"centred", kMask20, {}, -40.0, 0.005},
+        // The middle point at +10 MHz: the lower side's list also takes
+        // points above the carrier.
+        LongSpectrumCase{"off_centre", kMask20, {}, -30.0, 0.005},
+        // Another mask below the carrier, with flat segments (equal margins).
+        LongSpectrumCase{"two_masks", kMask20, kMaskFlat, -45.0, 0.00625}));
 
 }  // namespace
 }  // namespace zr6050ext
