@@ -11,7 +11,9 @@
 // on the training symbols and the mask verification. The split is taken in
 // this thread's processor time (the machine may be shared), after a warm-up
 // of both sides so that they run on the same heap state; the reported time
-// is wall time.
+// is wall time. A difference of two timings of a machine that others share
+// moves by points from run to run: scripts/library_share.py counts the share
+// in instructions instead, to the instruction the same in every run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,17 +30,20 @@
 #include "ZRapiExt.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut.h"
+#include "support/full_measurement.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
 namespace {
 
-constexpr int kDataRate = 4;  // 802.11a/g 6 Mbit/s: the power analysis also measures the training symbols
-constexpr double kFreqMHz = 2412.0;
-constexpr double kLevelDbm = -10.0;
-constexpr int kCaptureUs = 200;
+using zrbench::Check;
+using zrbench::kCaptureUs;
+using zrbench::kFreqMHz;
+using zrbench::kLevelDbm;
+using zrbench::kTriggerDb;
+using zrbench::StartTester;
+
 constexpr double kPeakToAverageDb = 10.0;
-constexpr double kTriggerDb = -25.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,46 +51,7 @@ double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-void Check(int rc, const char* what) {
-  if (rc != 0) {
-    std::fprintf(stderr, "%s failed with %d: %s\n", what, rc, ZR6050EXT_GetLastErr());
-    std::abort();
-  }
-}
-
-zrapiHndl* StartTester() {
-  ZREMU_Reset();
-  zrapiHndl* hndl = ZREMU_CreateHandle();
-  Check(ZR6050EXT_Init(hndl), "ZR6050EXT_Init");
-  ZREMU_DutTransmitter dut;
-  ZREMU_DutDefaults(&dut);
-  dut.levelDbm = kLevelDbm;
-  dut.addNoise = 1;
-  dut.snrDb = 45.0;
-  Check(ZREMU_DutSetTransmitter(&dut), "ZREMU_DutSetTransmitter");
-  return hndl;
-}
-
-void LibraryMeasurement(int packets) {
-  Check(ZR6050EXT_InitiateMultiCapture(kDataRate, kFreqMHz, kLevelDbm, kCaptureUs, 0, packets, 2, kTriggerDb),
-        "ZR6050EXT_InitiateMultiCapture");
-  Check(ZR6050EXT_FinishMultiCapture(), "ZR6050EXT_FinishMultiCapture");
-  Check(ZR6050EXT_AnalyzePower(), "ZR6050EXT_AnalyzePower");
-  double average = 0, minimum = 0, maximum = 0;
-  Check(ZR6050EXT_GetDoubleMeasurements("P_av_each_burst_dBm", &average, &minimum, &maximum), "burst power");
-  Check(ZR6050EXT_GetDoubleMeasurements("POWER_LTS_RMS_DBM", &average, &minimum, &maximum), "LTS power");
-  Check(ZR6050EXT_AnalyzeMaskMeasurement(MASK_11AG, 0.99), "ZR6050EXT_AnalyzeMaskMeasurement");
-  Check(ZR6050EXT_GetDoubleMeasurements("VIOLATION_PERCENT_VSA1", &average, &minimum, &maximum), "violation");
-  Check(ZR6050EXT_GetDoubleMeasurements("OBW_MHZ_VSA1", &average, &minimum, &maximum), "OBW");
-  int points = 0;
-  Check(ZR6050EXT_GetNumberOfMeasurementElements("y", 0, &points), "spectrum size");
-  static double spectrum[1 << 16];
-  int size = 0;
-  Check(ZR6050EXT_GetVectorMeasurement("y", spectrum, static_cast<int>(sizeof spectrum / sizeof spectrum[0]),
-                                       &size, 0),
-        "spectrum");
-  benchmark::DoNotOptimize(average + spectrum[0]);
-}
+void LibraryMeasurement(int packets) { benchmark::DoNotOptimize(zrbench::LibraryMeasurement(packets)); }
 
 // The virtual tester's work of the same measurement, called directly.
 void TesterShare(zrapiHndl& hndl, int packets) {
