@@ -139,8 +139,12 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
     throw AnalysisFailure(kPacketCutOff, limited ? "maxAnalysisTimeSec ends the analysis inside the preamble"
                                                  : "the capture ends inside the preamble");
   }
+  // The coarse offset comes out of the preamble first, where the long
+  // training is sought and the fine offset measured; the rest of the burst
+  // then loses both in one pass.
   const double coarse = EstimateShortTrainingOffset(x, stf + 8, stf + 120);
-  RemoveFrequencyOffset(x, coarse, 0);
+  const std::span<Complex> preamble = std::span(x).first(preambleEnd);
+  RemoveFrequencyOffset(preamble, coarse, 0.0);
   const std::size_t lts = FindLongTraining(x, stf + kLongSearchBegin, stf + kLongSearchEnd);
   double fine = 0.0;
   if (settings.frequencySync >= 2) {
@@ -150,8 +154,16 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
     // band-limiting filters smear over it and a timing one sample late reads
     // outright (a clean packet then measured a few hundred hertz off).
     fine = EstimateLongTrainingOffset(x, lts - kTimingBackoff);
-    RemoveFrequencyOffset(x, fine, lts);
+    RemoveFrequencyOffset(preamble, fine, -fine * static_cast<double>(lts));
   }
+  // x[from ..) without the coarse offset (zero phase at sample 0) and the
+  // fine one (zero phase at the long training).
+  const auto removeBoth = [&](std::size_t from) {
+    const double at = static_cast<double>(from);
+    RemoveFrequencyOffset(std::span(x).subspan(from), coarse + fine,
+                          coarse * at + fine * (at - static_cast<double>(lts)));
+  };
+  removeBoth(preambleEnd);
   clock.Mark(StageTimes::kSync);
 
   std::array<Complex, kBins> first{}, second{};
@@ -190,8 +202,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   if (neededStop > regionStop) {
     regionStop = neededStop;
     x = ToCoreRate(view, regionStart, regionStop, sampleRate);
-    RemoveFrequencyOffset(x, coarse, 0);
-    if (settings.frequencySync >= 2) RemoveFrequencyOffset(x, fine, lts);
+    removeBoth(0);
   }
   const std::size_t windowOffset = phy::kGuardLength - kTimingBackoff;
   int held = 0;

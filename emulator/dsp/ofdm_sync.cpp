@@ -46,15 +46,14 @@ double EstimateLongTrainingOffset(std::span<const Complex> x, std::size_t firstL
   return std::arg(sum) / (2.0 * std::numbers::pi * kLong);
 }
 
-void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, std::size_t origin) {
+void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, double cyclesAtFirst) {
   // The rotation is stepped by complex multiplication and re-anchored from
   // the exact phase every 256 samples, so rounding cannot accumulate.
   constexpr std::size_t kBlock = 256;
   const double w = -2.0 * std::numbers::pi * cyclesPerSample;
   const Complex step = std::polar(1.0, w);
   for (std::size_t block = 0; block < x.size(); block += kBlock) {
-    const double n0 = static_cast<double>(block) - static_cast<double>(origin);
-    Complex rotor = std::polar(1.0, w * n0);
+    Complex rotor = std::polar(1.0, w * static_cast<double>(block) - 2.0 * std::numbers::pi * cyclesAtFirst);
     const std::size_t end = std::min(x.size(), block + kBlock);
     for (std::size_t n = block; n < end; ++n) {
       x[n] = Multiply(x[n], rotor);

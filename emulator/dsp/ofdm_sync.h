@@ -23,9 +23,10 @@ double EstimateShortTrainingOffset(std::span<const Complex> x, std::size_t begin
 // refines what the short training left.
 double EstimateLongTrainingOffset(std::span<const Complex> x, std::size_t firstLongSymbol);
 
-// Multiplies x[n] by exp(-j 2 pi cyclesPerSample (n - origin)) for every n:
-// removes a frequency offset with zero phase at sample `origin`.
-void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, std::size_t origin);
+// Multiplies x[n] by exp(-j 2 pi (cyclesAtFirst + cyclesPerSample n)) for
+// every n: removes a frequency offset whose phase at x[0] is cyclesAtFirst
+// cycles (-cyclesPerSample m for zero phase at sample m).
+void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, double cyclesAtFirst);
 
 // Start of the first long training symbol: the position in
 // [searchBegin, searchEnd) where the sum of the correlations of two
