@@ -31,6 +31,7 @@
 #include "control/zremu_control.h"
 #include "control/zremu_dut.h"
 #include "support/full_measurement.h"
+#include "support/thread_time.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -42,6 +43,8 @@ using zrbench::kFreqMHz;
 using zrbench::kLevelDbm;
 using zrbench::kTriggerDb;
 using zrbench::StartTester;
+using zrbench::Median;
+using zrbench::ThreadSeconds;
 
 constexpr double kPeakToAverageDb = 10.0;
 
@@ -84,17 +87,6 @@ void TesterShare(zrapiHndl& hndl, int packets) {
   hndl.currentAnalysis = nullptr;
   packet.realSamples = nullptr;
   packet.imagSamples = nullptr;
-}
-
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void BM_FullMeasurement(benchmark::State& state) {

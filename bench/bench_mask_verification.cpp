@@ -1,18 +1,24 @@
 // Mask verification against its floor: one loop over the same spectrum that
 // only sums the linear power (the 10^(p/10) that the occupied bandwidth needs
 // anyway), computed as e^(p ln10 / 10), the cheapest honest way. Target:
-// verification at most 2 times the floor at every size.
+// verification at most 2 times the floor (the counter "ratio").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdint>
+#include <ctime>
+#include <numbers>
 #include <vector>
 
 #include "store/measurement_store.h"
+#include "support/thread_time.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace {
+
+using zrbench::Median;
+using zrbench::ThreadSeconds;
 
 // An 802.11a/g-like spectrum over -40..+40 MHz: flat in the channel,
 // rolling off outside it, with a deterministic ripple of about +-1 dB.
@@ -35,17 +41,35 @@ struct Spectrum {
   }
 };
 
+// The floor: the linear power of every point, summed.
+double LinearPowerSum(const std::vector<double>& powerDbm) {
+  double total = 0.0;
+  for (double p : powerDbm) total += std::exp(p * (std::numbers::ln10 / 10.0));
+  return total;
+}
+
+// Each iteration runs the verification and then the floor on the same
+// spectrum, each timed in this thread's processor time, so that a machine
+// shared with other work slows both alike; the counters are the medians and
+// their ratio.
 void BM_VerifyPowerMaskByData(benchmark::State& state) {
   const Spectrum s(static_cast<int>(state.range(0)));
   double violationPercent = 0.0, obwMHz = 0.0, obwStartMHz = 0.0, obwStopMHz = 0.0;
   ZR6050EXT_FLAG maskPass = 0;
+  std::vector<double> verify, floor;
   int iteration = 0;
   for (auto _ : state) {
+    const double start = ThreadSeconds();
     const int rc = ZR6050EXT_VerifyPowerMaskByData(
         s.freqHz.data(), s.powerDbm.data(), static_cast<int>(s.freqHz.size()), MASK_11AG, 0.0, 0.99,
         &violationPercent, &obwMHz, &maskPass, &obwStartMHz, &obwStopMHz);
     benchmark::DoNotOptimize(rc);
     benchmark::DoNotOptimize(obwMHz);
+    const double middle = ThreadSeconds();
+    benchmark::DoNotOptimize(LinearPowerSum(s.powerDbm));
+    const double end = ThreadSeconds();
+    verify.push_back(middle - start);
+    floor.push_back(end - middle);
     // Every verification files one more result set per name; keep the store
     // from growing without bound.
     if (++iteration % 4096 == 0) {
@@ -54,22 +78,15 @@ void BM_VerifyPowerMaskByData(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  const double verifyMedian = Median(verify);
+  const double floorMedian = Median(floor);
+  state.counters["verify_us"] = 1e6 * verifyMedian;
+  state.counters["floor_us"] = 1e6 * floorMedian;
+  state.counters["ratio"] = verifyMedian / floorMedian;
   state.counters["obwMHz"] = obwMHz;
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_LinearPowerFloor(benchmark::State& state) {
-  const Spectrum s(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    double total = 0.0;
-    for (double p : s.powerDbm) total += std::exp(p * (std::numbers::ln10 / 10.0));
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 }  // namespace
 
-BENCHMARK(BM_VerifyPowerMaskByData)->Arg(4096)->Arg(65536)->Arg(1048576);
-BENCHMARK(BM_LinearPowerFloor)->Arg(4096)->Arg(65536)->Arg(1048576);
+BENCHMARK(BM_VerifyPowerMaskByData)->Arg(4096)->Arg(65536)->Arg(1048576)->MinTime(2.0);
 BENCHMARK_MAIN();
