@@ -67,7 +67,7 @@ class ZRAPI_API zrapiMeasurement {
 class ZRAPI_API zrapiSignalData {
  public:
   int numSamples = 0;
-  double* realSamples = nullptr;  // malloc-allocated when owned (see zrapiCapture)
+  double* realSamples = nullptr;  // owned by a zrapiCapture (see there)
   double* imagSamples = nullptr;  // may be null: a real-only signal
   double sampleRate = 80e6;       // Hz
   // Centre frequencies of the three bands of an HT40 capture, in Hz:
@@ -80,10 +80,13 @@ class ZRAPI_API zrapiSignalData {
   virtual ~zrapiSignalData();
 };
 
-// A capture owns its two sample arrays: they are allocated with malloc and the
-// destructor releases them with free. Code that points a capture at samples it
-// does not own (a packet cut out of a longer record) must set both pointers to
-// null before the capture is destroyed.
+// A capture owns its two sample arrays and releases them in ReleaseSamples and
+// its destructor. Arrays the instrument API fills (capture records, copies,
+// loaded files) come from its own sample memory: give them back only through
+// a capture, never with free. Arrays a caller allocates with malloc and hands
+// to a capture are released with free. Code that points a capture at samples
+// it does not own (a packet cut out of a longer record) must set both pointers
+// to null before the capture is destroyed.
 class ZRAPI_API zrapiCapture : public zrapiSignalData {
  public:
   zrapiCapture() = default;

@@ -19,6 +19,7 @@
 #include "files/file_position.h"
 #include "files/sigmf_metadata.h"
 #include "files/tar_archive.h"
+#include "memory/sample_memory.h"
 #include "zrcommon/whole_file_writer.h"
 
 namespace emu {
@@ -86,7 +87,7 @@ std::size_t SavedCount(const zrapiCapture& c) {
 }
 
 bool WriteSamples(std::FILE* file, const zrapiCapture& c, std::uint64_t written) {
-  std::vector<unsigned char> chunk(kChunkSamples * 16);
+  SampleVector<unsigned char> chunk(kChunkSamples * 16);
   const std::size_t total = SavedCount(c);
   for (std::size_t first = 0; first < total; first += kChunkSamples) {
     const std::size_t count = std::min(kChunkSamples, total - first);
@@ -222,11 +223,11 @@ int OpenRecording(const char* fileName, RecordingSource& source, std::string& er
 
 // Reads `count` samples; false when the read fails.
 bool ReadSamples(const RecordingSource& source, const RecordingInfo& info, std::size_t count,
-                 std::vector<double>& re, std::vector<double>& im) {
+                 SampleVector<double>& re, SampleVector<double>& im) {
   const std::size_t sampleBytes = 2 * static_cast<std::size_t>(info.componentBytes);
   re.resize(count);
   im.resize(count);
-  std::vector<unsigned char> chunk(kChunkSamples * sampleBytes);
+  SampleVector<unsigned char> chunk(kChunkSamples * sampleBytes);
   if (!SeekFile(source.dataFile.get(), source.dataOffset)) return false;
   for (std::size_t first = 0; first < count; first += kChunkSamples) {
     const std::size_t m = std::min(kChunkSamples, count - first);
@@ -240,8 +241,8 @@ bool ReadSamples(const RecordingSource& source, const RecordingInfo& info, std::
 }
 
 // Resamples the recording's I and Q to outputRateHz in place.
-void ConvertRate(std::vector<double>& re, std::vector<double>& im, double inputRateHz, double outputRateHz) {
-  std::vector<std::complex<double>> input(re.size());
+void ConvertRate(SampleVector<double>& re, SampleVector<double>& im, double inputRateHz, double outputRateHz) {
+  SampleVector<std::complex<double>> input(re.size());
   for (std::size_t n = 0; n < re.size(); ++n) input[n] = {re[n], im[n]};
   const std::vector<std::complex<double>> output = dsp::Resample(input, inputRateHz, outputRateHz);
   re.resize(output.size());
@@ -325,8 +326,8 @@ int LoadCaptureFile(const char* fileName, zrapiCapture& capture, std::string& er
   }
 
   try {
-    std::vector<double> re;
-    std::vector<double> im;
+    SampleVector<double> re;
+    SampleVector<double> im;
     if (!ReadSamples(source, info, static_cast<std::size_t>(count), re, im)) {
       return Refuse(error, ReadFailure(source.dataFile.get()), fileName, "the samples cannot be read");
     }

@@ -13,6 +13,7 @@
 #include "control/emulator_hooks.h"
 #include "dut/random_source.h"
 #include "instrument/overrange.h"
+#include "memory/sample_memory.h"
 #include "zrcommon/bounded_format.h"
 
 namespace emu {
@@ -265,12 +266,11 @@ struct PacketWindow {
 bool PrepareStorage(zrapiCapture& record, long long total) {
   if (record.realSamples != nullptr && record.imagSamples != nullptr && record.numSamples == total) return true;
   record.ReleaseSamples();
-  const std::size_t bytes = static_cast<std::size_t>(total) * sizeof(double);
-  auto* re = static_cast<double*>(std::malloc(bytes));
-  auto* im = static_cast<double*>(std::malloc(bytes));
+  double* re = AllocateSampleArray(static_cast<std::size_t>(total));
+  double* im = AllocateSampleArray(static_cast<std::size_t>(total));
   if (re == nullptr || im == nullptr) {
-    std::free(re);
-    std::free(im);
+    ReleaseSampleArray(re);
+    ReleaseSampleArray(im);
     return false;
   }
   record.realSamples = re;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/marker_file.h"
+#include "memory/sample_memory.h"
 #include "zrapi.h"
 
 namespace emu {
@@ -28,7 +29,7 @@ struct GeneratorState {
   bool loaded = false;
   std::string modFile;
   std::string markerFile;
-  std::vector<std::complex<double>> samples;
+  SampleVector<std::complex<double>> samples;  // the whole loaded file, 80 MS/s
   std::vector<LoadedSegment> segments;  // in marker-file order
   std::vector<MarkerPulse> markers;
   bool playing = false;     // a single segment is being played

@@ -12,6 +12,7 @@
 #include "control/journal_format.h"
 #include "instrument/instrument_state.h"
 #include "instrument/sequence_capture.h"
+#include "memory/sample_memory.h"
 #include "zrapi.h"
 
 namespace {
@@ -155,11 +156,11 @@ int HT40ConcatenateData(zrapiHndl* hndl, zrapiCapture* sideBand1, zrapiCapture* 
   if (hndl->capturedData == nullptr) hndl->capturedData = new zrapiCapture();
   zrapiCapture* old = hndl->capturedData;
   if (old != center && old != sideBand1 && old != sideBand2) old->ReleaseSamples();
-  auto* re = static_cast<double*>(std::malloc(static_cast<std::size_t>(total) * sizeof(double)));
-  auto* im = static_cast<double*>(std::malloc(static_cast<std::size_t>(total) * sizeof(double)));
+  double* re = emu::AllocateSampleArray(static_cast<std::size_t>(total));
+  double* im = emu::AllocateSampleArray(static_cast<std::size_t>(total));
   if (re == nullptr || im == nullptr) {
-    std::free(re);
-    std::free(im);
+    emu::ReleaseSampleArray(re);
+    emu::ReleaseSampleArray(im);
     return emu::HandleFail(*hndl, 7, "HT40ConcatenateData: no memory for %lld samples", total);
   }
   // The bands' samples move into the joined record: packets are taken from

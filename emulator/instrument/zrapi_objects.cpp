@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "memory/sample_memory.h"
 #include "zrapi.h"
 
 // ---- zrapiMeasurement ----
@@ -52,7 +53,7 @@ namespace {
 
 double* CopyArray(const double* source, int count) {
   if (source == nullptr || count <= 0) return nullptr;
-  auto* copy = static_cast<double*>(std::malloc(sizeof(double) * static_cast<std::size_t>(count)));
+  double* copy = emu::AllocateSampleArray(static_cast<std::size_t>(count));
   if (copy == nullptr) throw std::bad_alloc();
   std::memcpy(copy, source, sizeof(double) * static_cast<std::size_t>(count));
   return copy;
@@ -85,7 +86,7 @@ void zrapiCapture::AssignSamples(const double* real, const double* imag, int cou
   try {
     newImag = CopyArray(imag, count);
   } catch (...) {
-    std::free(newReal);
+    emu::ReleaseSampleArray(newReal);
     throw;
   }
   ReleaseSamples();
@@ -95,8 +96,8 @@ void zrapiCapture::AssignSamples(const double* real, const double* imag, int cou
 }
 
 void zrapiCapture::ReleaseSamples() {
-  std::free(realSamples);
-  std::free(imagSamples);
+  emu::ReleaseSampleArray(realSamples);
+  emu::ReleaseSampleArray(imagSamples);
   realSamples = nullptr;
   imagSamples = nullptr;
   numSamples = 0;

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 std::uint64_t ResidentBytes() {
 #if defined(_WIN32)
@@ -24,4 +27,16 @@ std::uint64_t ResidentBytes() {
   if (read != 2) return 0;
   return residentPages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 #endif
+}
+
+HeapFigures CurrentHeap() {
+  HeapFigures figures;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+  const struct mallinfo2 info = mallinfo2();
+  figures.known = true;
+  // arena: the main heap and other arenas; hblkhd: chunks mapped on their own.
+  figures.heapBytes = info.arena + info.hblkhd;
+  figures.inUseBytes = info.uordblks + info.hblkhd;
+#endif
+  return figures;
 }

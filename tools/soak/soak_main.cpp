@@ -1,6 +1,7 @@
 // Soak of the extension library on the virtual tester: the full measurement
 // cycle of a production test program, repeated (10 000 times by default),
-// with resident memory and time per cycle every 1 000 cycles. A cycle:
+// with resident memory, time per cycle, the journal's size and (with glibc)
+// the C heap's size and its allocated part every 1 000 cycles. A cycle:
 //   - a multi-packet capture of four packets and every analysis on it, each
 //     result read back through the getters;
 //   - a multi-analysis capture (EVM, mask, power, power on the long training
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
   zrapiHndl* hndl = ZREMU_CreateHandle();
   if (!Must(ZR6050EXT_Init(hndl), "init") || !Must(MSWF_Init(hndl), "generator init")) return 2;
 
-  std::printf("%8s %12s %14s %12s\n", "cycles", "RSS KiB", "ms per cycle", "journal");
+  std::printf("%8s %12s %14s %12s %12s %12s\n", "cycles", "RSS KiB", "ms per cycle", "journal", "heap KiB",
+              "in use KiB");
   std::uint64_t firstRss = 0;
   std::uint64_t lastRss = 0;
   auto since = std::chrono::steady_clock::now();
@@ -177,8 +179,14 @@ int main(int argc, char** argv) {
       since = now;
       lastRss = ResidentBytes();
       if (firstRss == 0) firstRss = lastRss;
-      std::printf("%8ld %12llu %14.2f %12d\n", cycle, static_cast<unsigned long long>(lastRss / 1024), msPerCycle,
+      const HeapFigures heap = CurrentHeap();
+      std::printf("%8ld %12llu %14.2f %12d", cycle, static_cast<unsigned long long>(lastRss / 1024), msPerCycle,
                   ZREMU_JournalSize());
+      if (heap.known) {
+        std::printf(" %12llu %12llu", static_cast<unsigned long long>(heap.heapBytes / 1024),
+                    static_cast<unsigned long long>(heap.inUseBytes / 1024));
+      }
+      std::printf("\n");
       std::fflush(stdout);
     }
   }
