@@ -20,7 +20,7 @@ list="$logdir/cases.txt"
 
 # CTest knows each case's command, working directory and environment; the
 # cases of the project's own programs (not the Python export check) are run.
-ctest --preset default --show-only=json-v1 -R "${1:-.}" | python3 -c '
+ctest --preset default --show-only=json-v1 -R "${1:-.}" | /usr/bin/python3 -c '
 import json, os, sys
 for n, t in enumerate(json.load(sys.stdin)["tests"]):
     cmd = t.get("command") or []

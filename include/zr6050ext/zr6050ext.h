@@ -487,8 +487,8 @@ ZR6050EXT_API int ZR6050EXT_GetDoubleMeasurements(const char* measurementName, d
 /* ---- Multi-analysis capture ----
  * Choices of this implementation:
  * - ZR6050EXT_NewMultiAnalysisCapture refuses a dataRate outside 0..52, a
- *   freqMHz that cannot be a carrier and a level that is not a finite number
- *   with 12 (the messages of the multi-packet capture). The store, the
+ *   skipPktCnt outside 0..255, a freqMHz that cannot be a carrier and a
+ *   level that is not a finite number with 12 (the messages of the multi-packet capture). The store, the
  *   table and the capture count are emptied first, so no entry declared for
  *   an earlier signal survives a refused New.
  * - ZR6050EXT_FinishMultiAnalysisCapture describes the record by the

@@ -84,6 +84,15 @@ void RequireCaptureSettings(double freqMHz, double rmsPowerLevel, double trigger
   RequireFinite(triggerLevel, "triggerLevel");
 }
 
+void RequireSkipCount(int skipPktCnt) {
+  if (static_cast<unsigned>(skipPktCnt) > static_cast<unsigned>(kMaxSkipCount)) {
+    Raise(12,
+          "Error: the skip packet count specified is '%d'. It should be within '0 < skip packet "
+          "count < 256'\n",
+          skipPktCnt);
+  }
+}
+
 const char* ExtensionLastError() {
   const char* text = ZREXT_GetLastErr();
   return text != nullptr ? text : "";
@@ -97,12 +106,7 @@ int SetUpCapture(const CaptureArguments& a) {
             "< %d' us\n",
             a.captureTime, kCaptureTimeLimitInMessage);
     }
-    if (static_cast<unsigned>(a.skipPktCnt) > static_cast<unsigned>(kMaxSkipCount)) {
-      Raise(12,
-            "Error: the skip packet count specified is '%d'. It should be within '0 < skip packet "
-            "count < 256'\n",
-            a.skipPktCnt);
-    }
+    RequireSkipCount(a.skipPktCnt);
     if (a.captureCount < 1 || a.captureCount > kMaxPacketCount) {
       Raise(12,
             "Error: the packet capture count specified is '%d'. It should be weithin '0 < capture "

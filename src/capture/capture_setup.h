@@ -62,6 +62,8 @@ void RequireValidDataRate(int dataRate);
 // is not a finite number: what a capture's or a multi-analysis table's
 // settings must pass before they reach the tester.
 void RequireCaptureSettings(double freqMHz, double rmsPowerLevel, double triggerLevel);
+// Refuses (code 12) a skip count outside 0..255, what a sequence step can skip.
+void RequireSkipCount(int skipPktCnt);
 
 // The handle bound by ZR6050EXT_Init.
 zrapiHndl& BoundHandle();

@@ -40,6 +40,7 @@ void NewTable(const MultiAnalysisSettings& settings) {
   state.table.clear();
   // A rate outside the peak-to-average table has no reference level; the
   // table stays empty so nothing runs on the settings of an earlier signal.
+  RequireSkipCount(settings.skipPktCnt);
   RequireValidDataRate(settings.dataRate);
   RequireCaptureSettings(settings.freqMHz, settings.rmsPowerLevel, settings.triggerLevel);
   state.settings = settings;

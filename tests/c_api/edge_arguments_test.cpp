@@ -80,10 +80,13 @@ TEST_F(EdgeArgumentsTest, MultiPacketCapture) {
 }
 
 TEST_F(EdgeArgumentsTest, MultiAnalysisTable) {
-  const auto newTable = [](double freqMHz, double level, double trigger) {
-    return ZR6050EXT_NewMultiAnalysisCapture(4, freqMHz, level, 0, 2, trigger);
+  const auto newTable = [](double freqMHz, double level, double trigger, int skip = 0) {
+    return ZR6050EXT_NewMultiAnalysisCapture(4, freqMHz, level, skip, 2, trigger);
   };
   const EdgeCase tables[] = {
+      {"skip 256", [&] { return newTable(2412, 0, -25, 256); }, 12},
+      {"skip -1", [&] { return newTable(2412, 0, -25, -1); }, 12},
+      {"skip INT_MIN", [&] { return newTable(2412, 0, -25, INT_MIN); }, 12},
       {"frequency NaN", [&] { return newTable(kNan, 0, -25); }, 12},
       {"frequency +inf", [&] { return newTable(kInf, 0, -25); }, 12},
       {"frequency beyond an int of MHz", [&] { return newTable(-3e9, 0, -25); }, 12},
@@ -98,6 +101,7 @@ TEST_F(EdgeArgumentsTest, MultiAnalysisTable) {
     EXPECT_NE(LastErr(), "");
     EXPECT_EQ(ZR6050EXT_InitiateMultiAnalysisCapture(), 12) << "the refused table is empty: " << LastErr();
   }
+  ASSERT_EQ(newTable(2412, 0, -25, 255), 0) << "the most a step can skip: " << LastErr();
   ASSERT_EQ(newTable(2412, 0, -25), 0) << LastErr();
   const EdgeCase entries[] = {
       {"capture time INT_MAX", [] { return ZR6050EXT_AddMultiAnalysisCapture(POWER, INT_MAX, 2); }, 12},
@@ -179,6 +183,55 @@ TEST_F(EdgeArgumentsTest, AnalysesAndRetrieval) {
   };
   Expect(cases);
   for (double v : values) EXPECT_EQ(v, 0.0) << "no refused call wrote a value";
+}
+
+// The flatness routines' output arrays must hold the four sections; a size
+// below that, or a mode or stream that does not exist, is refused before
+// any output is written.
+TEST_F(EdgeArgumentsTest, FlatnessRoutines) {
+  dut.waveform = ZREMU_DUT_OFDM_BURST;  // channel estimates to judge
+  Transmit();
+  ASSERT_EQ(Initiate(4, 2412, 0, 100, 3, -25), 0) << LastErr();
+  ASSERT_EQ(ZR6050EXT_FinishMultiCapture(), 0) << LastErr();
+  ASSERT_EQ(ZR6050EXT_Analyze80211ag(2, 1, 2, 2, 1), 0) << LastErr();
+  int carrierNo[4] = {7, 7, 7, 7};
+  double margin[4] = {7, 7, 7, 7};
+  double value[4] = {7, 7, 7, 7};
+  double centre = 7, average = 7, leakage = 7;
+  ZR6050EXT_FLAG pass = 7;
+  const auto ag = [&](int carrierSize, int marginSize, int valueSize, int index) {
+    return LoResultSpectralFlatness11AG(carrierNo, carrierSize, margin, marginSize, value, valueSize, &centre,
+                                        &average, &leakage, &pass, index);
+  };
+  const auto n = [&](int wifiMode, int carrierSize, int marginSize, int valueSize, int stream) {
+    return LoResultSpectralFlatness11N(wifiMode, carrierNo, carrierSize, margin, marginSize, value, valueSize,
+                                       &centre, &average, &leakage, &pass, stream, -1);
+  };
+  const EdgeCase sizes[] = {
+      {"11ag carrierNoSize 3", [&] { return ag(3, 4, 4, -1); }, 99},
+      {"11ag marginSize 0", [&] { return ag(4, 0, 4, -1); }, 99},
+      {"11ag valueSize -1", [&] { return ag(4, 4, -1, -1); }, 99},
+      {"11ag carrierNoSize INT_MIN", [&] { return ag(INT_MIN, 4, 4, -1); }, 99},
+      {"11n carrierNoSize 0", [&] { return n(0, 0, 4, 4, 0); }, 99},
+      {"11n marginSize INT_MIN", [&] { return n(0, 4, INT_MIN, 4, 0); }, 99},
+      {"11n valueSize 3", [&] { return n(0, 4, 4, 3, 0); }, 99},
+  };
+  Expect(sizes);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(carrierNo[i], 7) << "a size refusal writes no section";
+    EXPECT_EQ(margin[i], 7.0);
+  }
+  EXPECT_EQ(average, 7.0);
+  EXPECT_EQ(pass, 0) << "the verdict flag alone reads fail";
+  // Beyond the sizes: a result set, a mode or a stream that does not exist.
+  const EdgeCase choices[] = {
+      {"11ag result set INT_MAX", [&] { return ag(4, 4, 4, INT_MAX); }, 12},
+      {"11n wifiMode 3", [&] { return n(3, 4, 4, 4, 0); }, 12},
+      {"11n wifiMode INT_MIN", [&] { return n(INT_MIN, 4, 4, 4, 0); }, 12},
+      {"11n stream -1", [&] { return n(0, 4, 4, 4, -1); }, 12},
+  };
+  Expect(choices);
+  EXPECT_EQ(average, 7.0) << "no refusal wrote a power";
 }
 
 TEST_F(EdgeArgumentsTest, MasksAndWaveforms) {
