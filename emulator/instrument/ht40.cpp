@@ -62,10 +62,7 @@ constexpr long long kReleaseStepBytes = 4LL << 20;
 // so the memory leaves the process; should the allocator refuse, the array
 // stays as it was, which is still correct, only larger.
 void ShrinkTo(double*& samples, long long keep) {
-  if (samples == nullptr) return;
-  if (void* smaller = std::realloc(samples, static_cast<std::size_t>(keep) * sizeof(double))) {
-    samples = static_cast<double*>(smaller);
-  }
+  samples = emu::ShrinkSampleArray(samples, static_cast<std::size_t>(keep));
 }
 
 }  // namespace

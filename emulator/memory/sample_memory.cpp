@@ -64,6 +64,18 @@ void UnmapPages(void* block, std::size_t bytes) {
 #endif
 }
 
+// Gives back the pages of a block beyond its first `keepBytes` (both whole
+// pages). Windows releases only whole reservations, so the tail is
+// decommitted there; the release of the block frees the reservation.
+bool TrimPages(void* block, std::size_t mappedBytes, std::size_t keepBytes) {
+  char* tail = static_cast<char*>(block) + keepBytes;
+#if defined(_WIN32)
+  return VirtualFree(tail, mappedBytes - keepBytes, MEM_DECOMMIT) != 0;
+#else
+  return munmap(tail, mappedBytes - keepBytes) == 0;
+#endif
+}
+
 void* TakeCached(std::size_t bytes) {
   BlockCache& cache = Cache();
   const std::lock_guard<std::mutex> lock(cache.mutex);
@@ -191,6 +203,29 @@ void ReleaseSampleArray(double* samples) noexcept {
   } else {
     std::free(samples);
   }
+}
+
+double* ShrinkSampleArray(double* samples, std::size_t keepCount) noexcept {
+  if (samples == nullptr || keepCount == 0 || keepCount > static_cast<std::size_t>(-1) / sizeof(double)) {
+    return samples;
+  }
+  const std::size_t keepBytes = keepCount * sizeof(double);
+  {
+    SampleArrayRegistry& registry = Registry();
+    const std::lock_guard<std::mutex> lock(registry.mutex);
+    const auto found = registry.blocks.find(samples);
+    if (found != registry.blocks.end()) {
+      const std::size_t mapped = RoundToPages(found->second);
+      const std::size_t kept = RoundToPages(keepBytes);
+      if (kept < mapped && TrimPages(samples, mapped, kept)) {
+        found->second = kept;
+        pageBytesHeld -= mapped - kept;
+      }
+      return samples;
+    }
+  }
+  void* smaller = std::realloc(samples, keepBytes);
+  return smaller != nullptr ? static_cast<double*>(smaller) : samples;
 }
 
 std::size_t PageBytesHeld() noexcept { return pageBytesHeld.load(); }

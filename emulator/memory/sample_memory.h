@@ -34,6 +34,11 @@ void ReleasePages(void* block, std::size_t bytes) noexcept;
 // when there is no memory, as malloc does; `count` 0 gives null.
 double* AllocateSampleArray(std::size_t count) noexcept;
 void ReleaseSampleArray(double* samples) noexcept;
+// Keeps the first keepCount (> 0) samples of an array a capture owns and
+// gives the rest back: the tail pages of a page block, or realloc for a
+// malloc array. Returns the array, moved only by realloc; when the memory
+// cannot be given back the array stays as it was.
+double* ShrinkSampleArray(double* samples, std::size_t keepCount) noexcept;
 
 // Bytes now handed out in page blocks (sample arrays and PageAllocator
 // storage), rounded up to whole pages.

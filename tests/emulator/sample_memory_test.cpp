@@ -85,6 +85,35 @@ TEST(SampleMemoryTest, VectorGrowingAcrossTheThresholdKeepsItsSamples) {
   EXPECT_EQ(emu::PageBytesHeld(), before);
 }
 
+// A capture array shrunk from the end (as the HT40 join consumes its bands)
+// keeps its first samples and gives the tail back, page blocks and malloc
+// arrays alike.
+TEST(SampleMemoryTest, ShrunkArraysKeepTheirHeadAndGiveBackTheTail) {
+  const std::size_t before = emu::PageBytesHeld();
+  const std::size_t count = 10 * kBlockSamples;
+  double* pages = emu::AllocateSampleArray(count);
+  auto* heap = static_cast<double*>(std::malloc(count * sizeof(double)));
+  ASSERT_NE(pages, nullptr);
+  ASSERT_NE(heap, nullptr);
+  for (std::size_t n = 0; n < count; ++n) pages[n] = heap[n] = static_cast<double>(n);
+  for (const std::size_t keep : {6 * kBlockSamples + 3, kBlockSamples, std::size_t{100}}) {
+    SCOPED_TRACE(keep);
+    pages = emu::ShrinkSampleArray(pages, keep);
+    heap = emu::ShrinkSampleArray(heap, keep);
+    EXPECT_EQ(emu::PageBytesHeld() - before, WholePages(keep * sizeof(double)));
+    for (std::size_t n = 0; n < keep; ++n) {
+      ASSERT_EQ(pages[n], static_cast<double>(n)) << n;
+      ASSERT_EQ(heap[n], static_cast<double>(n)) << n;
+    }
+  }
+  zrapiCapture owner;
+  owner.realSamples = pages;
+  owner.imagSamples = heap;
+  owner.numSamples = 100;
+  owner.ReleaseSamples();
+  EXPECT_EQ(emu::PageBytesHeld(), before);
+}
+
 // A released block serves the next buffer of its size without a new
 // mapping; the blocks kept for that stay within 16 blocks and 16 MiB
 // whatever sizes pass through, and a block beyond that is never kept.
