@@ -25,6 +25,11 @@ const Clock::time_point kLoadTime = Clock::now();
 
 double Now() { return std::chrono::duration<double>(Clock::now() - kLoadTime).count(); }
 
+// Durations kept per label: the most recent ones. A test program that runs
+// for weeks stops its timers millions of times; keeping every duration made
+// the virtual tester's memory grow with each measurement.
+constexpr std::size_t kKeptDurations = 1000;
+
 struct LabelRecord {
   bool started = false;
   double startTime = 0.0;
@@ -134,7 +139,9 @@ int TIMER_StopTimer(int timerId, const char* label, double* duration, double* st
     auto it = timer->labels.find(label);
     if (it == timer->labels.end() || !it->second.started) return emu::kTimerErrNotStarted;
     const double elapsed = now - it->second.startTime;
-    it->second.durations.push_back(elapsed);
+    std::vector<double>& durations = it->second.durations;
+    if (durations.size() >= emu::kKeptDurations) durations.erase(durations.begin());
+    durations.push_back(elapsed);
     if (duration != nullptr) *duration = elapsed;
     if (stopTime != nullptr) *stopTime = now;
     return 0;

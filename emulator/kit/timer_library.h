@@ -13,8 +13,8 @@ inline constexpr int kTimerErrUnknownTimer = 2;  // no timer with that id
 inline constexpr int kTimerErrNotStarted = 3;    // stop of a label never started
 inline constexpr int kTimerErrInternal = 4;      // out of memory inside the timer library
 
-// Kept durations (seconds, oldest first) of a label of a timer; empty for an
-// unknown timer or label.
+// Kept durations (seconds, oldest first) of a label of a timer, the last
+// 1000 at most; empty for an unknown timer or label.
 std::vector<double> TimerDurations(int timerId, const char* label);
 
 }  // namespace emu

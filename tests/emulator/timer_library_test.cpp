@@ -46,6 +46,18 @@ TEST_F(TimerLibraryTest, IntervalsAreMeasuredPerLabel) {
   EXPECT_LT(analysis[0], duration);
 }
 
+// A label keeps its last 1000 durations: a program that stops a timer at
+// every measurement for weeks does not grow the tester's memory.
+TEST_F(TimerLibraryTest, KeepsTheLastThousandDurationsOfALabel) {
+  ASSERT_EQ(TIMER_StartTimer(timerId, "cycle", nullptr), 0);
+  double last = 0.0;
+  for (int n = 0; n < 1005; ++n) ASSERT_EQ(TIMER_StopTimer(timerId, "cycle", &last, nullptr), 0);
+  const auto kept = emu::TimerDurations(timerId, "cycle");
+  ASSERT_EQ(kept.size(), 1000u);
+  EXPECT_EQ(kept.back(), last);
+  EXPECT_LE(kept.front(), kept.back()) << "the oldest are dropped: a started label's durations only grow";
+}
+
 // A label stays started: each stop adds the time since its last start.
 TEST_F(TimerLibraryTest, RepeatedStopsMeasureFromTheLastStart) {
   ASSERT_EQ(TIMER_StartTimer(timerId, "run", nullptr), 0);
