@@ -115,8 +115,8 @@ void OtherCall(FuzzInput& in, zrapiHndl* hndl) {
       break;
     }
     case 19: {
-      const std::vector<double> freq = in.Values();
-      const std::vector<double> power = in.Values();
+      const std::vector<double> freq = in.Values().Whole();
+      const std::vector<double> power = in.Values().Whole();
       const int count = in.Coin() ? static_cast<int>(std::min(freq.size(), power.size())) : in.Int();
       const bool fits = count >= 0 && static_cast<std::size_t>(count) <= std::min(freq.size(), power.size());
       double violation = 0, obw = 0, start = 0, stop = 0;

@@ -80,21 +80,37 @@ class FuzzInput {
     }
   }
 
-  // A vector of doubles: empty, a long one, NaN-filled, or a few values.
-  std::vector<double> Values() {
+  // A run of doubles: empty, a long one (100 000 to 250 000 copies of one
+  // value), NaN-filled, or a few values. A long run is described rather
+  // than built, so that a target can lend it from storage it keeps instead
+  // of allocating and filling megabytes per input.
+  struct ValueRun {
+    std::vector<double> values;  // the run, unless it is long
+    std::size_t longCount = 0;   // a long run: longCount copies of longValue
+    double longValue = 0.0;
+
+    std::size_t Size() const { return longCount > 0 ? longCount : values.size(); }
+    std::vector<double> Whole() const { return longCount > 0 ? std::vector<double>(longCount, longValue) : values; }
+  };
+  static constexpr std::size_t kLongestRun = 250000;
+
+  ValueRun Values() {
+    ValueRun run;
     switch (Pick(5)) {
       case 0:
-        return {};
+        break;
       case 1:
-        return std::vector<double>(100000 + Pick(4) * 50000, Double());
+        run.longCount = 100000 + Pick(4) * 50000;
+        run.longValue = Double();
+        break;
       case 2:
-        return std::vector<double>(1 + Pick(300), std::nan(""));
-      default: {
-        std::vector<double> values(Pick(70));
-        for (auto& v : values) v = Double();
-        return values;
-      }
+        run.values.assign(1 + Pick(300), std::nan(""));
+        break;
+      default:
+        run.values.resize(Pick(70));
+        for (auto& v : run.values) v = Double();
     }
+    return run;
   }
 
  private:

@@ -4,6 +4,7 @@
 // vectors, extreme numbers, null and long texts), or with failures and
 // missing results; the library unpacks them into its store, and the
 // getters, flatness and mask routines read the store back.
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <variant>
@@ -19,6 +20,50 @@
 namespace {
 
 namespace c = zr6050ext::catalogue;
+
+// Long runs lent to result members. Allocating and filling a fresh vector
+// of up to 250 000 values for every member that asked for one (and copying
+// it into the result) held the target to 5 inputs a second. The members
+// borrow these buffers instead (a measurement that borrows frees nothing);
+// a buffer is refilled only for a value it does not hold, and never moves,
+// so a queued result that borrowed it still reads valid memory.
+const double* LongRun(double value) {
+  struct Buffer {
+    std::vector<double> values;
+    std::uint64_t bits = 0;
+  };
+  static Buffer buffers[4];
+  static unsigned next = 0;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  for (const Buffer& b : buffers) {
+    if (!b.values.empty() && b.bits == bits) return b.values.data();
+  }
+  Buffer& b = buffers[next++ % 4];
+  b.values.assign(FuzzInput::kLongestRun, value);
+  b.bits = bits;
+  return b.values.data();
+}
+
+// Fills a measurement with `re` and, when given, an imaginary part of the
+// same length: `im`, cut or padded with `pad`. A long real part borrows a
+// long run; its imaginary part is then one value throughout (im's long
+// value, or the pad).
+void FillMeasurement(zrapiMeasurement& m, const FuzzInput::ValueRun& re, const FuzzInput::ValueRun* im, double pad) {
+  if (re.longCount == 0) {
+    if (im == nullptr) {
+      m.Assign(re.values);
+    } else {
+      std::vector<double> imag = im->longCount > 0 ? std::vector<double>(re.values.size(), im->longValue) : im->values;
+      imag.resize(re.values.size(), pad);
+      m.Assign(re.values, imag);
+    }
+    return;
+  }
+  m.Clear();
+  m.real = const_cast<double*>(LongRun(re.longValue));
+  if (im != nullptr) m.imag = const_cast<double*>(LongRun(im->longCount > 0 ? im->longValue : pad));
+  m.length = static_cast<int>(re.longCount);
+}
 
 template <class Result, std::size_t N>
 Result* Fill(FuzzInput& in, const zr6050ext::CatalogueEntry<Result> (&table)[N]) {
@@ -38,13 +83,12 @@ Result* Fill(FuzzInput& in, const zr6050ext::CatalogueEntry<Result> (&table)[N])
             const char* text = in.Text({"PASS", "FAIL", "No Error"});
             result->*member = text != nullptr ? result->Text(text) : nullptr;
           } else {
-            const std::vector<double> re = in.Values();
+            const FuzzInput::ValueRun re = in.Values();
             if (in.Coin()) {
-              std::vector<double> im = in.Values();
-              im.resize(re.size(), in.Double());
-              (result->*member).Assign(re, im);
+              const FuzzInput::ValueRun im = in.Values();
+              FillMeasurement(result->*member, re, &im, in.Double());
             } else {
-              (result->*member).Assign(re);
+              FillMeasurement(result->*member, re, nullptr, 0.0);
             }
           }
         },
