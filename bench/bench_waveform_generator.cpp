@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "waveform/waveform_state.h"
+#include "waveform/waveform_generator.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace {
@@ -26,8 +26,7 @@ struct Workload {
 // samples (800-sample head and 400-sample tail gaps), every other one with
 // a 3 dB power adjustment so that half the copies are scaled.
 Workload Prepare(int count, int samples) {
-  auto& store = zr6050ext::GeneratorContext().store;
-  store.clear();
+  zr6050ext::ClearGeneratorStore();
   std::mt19937_64 random(7);
   std::normal_distribution<double> gauss(0.0, 0.01);
   Workload w;
@@ -44,7 +43,7 @@ Workload Prepare(int count, int samples) {
       r.imagSamples[static_cast<std::size_t>(s)] = gauss(random);
     }
     w.names.push_back("wave" + std::to_string(k) + ".mod");
-    store.emplace(w.names.back(), std::move(r));
+    zr6050ext::StoreGeneratorWaveform(w.names.back(), std::move(r));
     w.adjustDb.push_back(k % 2 == 0 ? 0.0 : -3.0);
     w.overlapUs.push_back(0);
   }
@@ -80,14 +79,14 @@ void BM_Generate(benchmark::State& state) { RunGeneration(state, nullptr); }
 void BM_Memcpy(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const int samples = static_cast<int>(state.range(1));
-  Prepare(count, samples);
-  const auto& store = zr6050ext::GeneratorContext().store;
+  const Workload w = Prepare(count, samples);
   const std::size_t total = static_cast<std::size_t>(count) * static_cast<std::size_t>(samples);
   std::vector<double> re(total);
   std::vector<double> im(total);
   for (auto _ : state) {
     std::size_t at = 0;
-    for (const auto& [name, r] : store) {
+    for (const std::string& name : w.names) {
+      const zr6050ext::WaveformRecord& r = *zr6050ext::StoredWaveform(name);
       std::memcpy(re.data() + at, r.realSamples.data(), r.realSamples.size() * sizeof(double));
       std::memcpy(im.data() + at, r.imagSamples.data(), r.imagSamples.size() * sizeof(double));
       at += r.realSamples.size();

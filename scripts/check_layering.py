@@ -9,7 +9,12 @@ A file may include headers of its own folder and of the folders before it,
 never of one after it. A folder missing from the order fails the check, so a
 new subsystem is placed in the order when it is added.
 
-Usage: check_layering.py SRC_DIR
+A subsystem's state (a header named *_state.h) belongs to its own folder:
+no other folder of src/ includes it, and neither do the tests and
+benchmarks, which read and set a subsystem through its interface headers.
+Their folders are checked when given.
+
+Usage: check_layering.py SRC_DIR [TESTS_OR_BENCH_DIR...]
 """
 import os
 import re
@@ -17,6 +22,7 @@ import sys
 
 ORDER = ["frame", "store", "capture", "multianalysis", "packets", "spectrum", "analysis", "waveform"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/[^"]+"', re.M)
+STATE_INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/([A-Za-z0-9_]+_state\.h)"', re.M)
 
 
 def violations(src):
@@ -35,16 +41,40 @@ def violations(src):
             for target in INCLUDE.findall(text):
                 if target in rank and rank[target] > rank[folder]:
                     found.append(f"{folder}/{name} includes {target}/: {folder} is below {target}")
+            for target, header in STATE_INCLUDE.findall(text):
+                if target in rank and target != folder:
+                    found.append(f"{folder}/{name} includes {target}/{header}: the state of {target} is its own")
+    return found
+
+
+def state_reads(src, tests):
+    """Test files that include a state header of a folder of src/."""
+    layers = {name for name in os.listdir(src) if os.path.isdir(os.path.join(src, name))}
+    found = []
+    for root, _, names in sorted(os.walk(tests)):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp", ".c")):
+                continue
+            path = os.path.join(root, name)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for target, header in STATE_INCLUDE.findall(text):
+                if target in layers:
+                    found.append(f"{os.path.relpath(path, tests)} includes {target}/{header}: "
+                                 f"go through the interface of {target}")
     return found
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     found = violations(sys.argv[1])
+    for folder in sys.argv[2:]:
+        found += state_reads(sys.argv[1], folder)
     for line in found:
         print(line)
-    print(f"{len(found)} include(s) against the layer order " + " -> ".join(ORDER))
+    print(f"{len(found)} include(s) against the layer order " + " -> ".join(ORDER) +
+          " or of another folder's state")
     return 1 if found else 0
 
 

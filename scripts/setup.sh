@@ -22,6 +22,7 @@ declare -A why=(
   [libfec-dev]="virtual tester: Viterbi decoder"
   [libcli11-dev]="command-line front end: argument parsing"
   [nlohmann-json3-dev]="virtual tester: JSON of capture files and recordings"
+  [gnuplot-nox]="command line: --plot pictures (run as a program)"
   [python3-numpy]="Python package: arrays"
   [python3-matplotlib]="Python package: plots"
   [python3-pytest]="Python package: tests"
@@ -36,7 +37,7 @@ declare -A why=(
 )
 
 pkgs=(cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libfec-dev
-      libcli11-dev nlohmann-json3-dev)
+      libcli11-dev nlohmann-json3-dev gnuplot-nox)
 for group in "$@"; do
   case "$group" in
     default|sanitize|release) ;;

@@ -58,13 +58,13 @@ int MultiAnalysisPacketCount() { return State().captureCount; }
 
 const std::vector<int>& MultiAnalysisPacketOffsets() { return State().captureOffsets; }
 
-double LowerSideBandHz() { return State().lowerSideBandHz; }
+double LowerSideBandHz() { return State().sideBands.lowerHz; }
 
-double UpperSideBandHz() { return State().upperSideBandHz; }
+double UpperSideBandHz() { return State().sideBands.upperHz; }
 
-const zrapiCapture* LowerSideBandCapture() { return State().lowerSideBand.get(); }
+const zrapiCapture* LowerSideBandCapture() { return State().sideBands.lower.get(); }
 
-const zrapiCapture* UpperSideBandCapture() { return State().upperSideBand.get(); }
+const zrapiCapture* UpperSideBandCapture() { return State().sideBands.upper.get(); }
 
 bool ContainsAnalysisType(int analysisType) { return FirstEntryOfType(analysisType) != nullptr; }
 
@@ -213,13 +213,13 @@ MultiAnalysisPacketPlace PlaceMultiAnalysisPacket(const std::vector<int>& offset
 void JoinThreeBandPacket(const zrapiCapture& record, long long centreStart, int length, int index,
                          int packets, double* re, double* im) {
   const MultiAnalysisState& state = State();
-  if (!state.lowerSideBand || !state.upperSideBand || state.lowerSideBand->realSamples == nullptr ||
-      state.upperSideBand->realSamples == nullptr) {
+  if (!state.sideBands.lower || !state.sideBands.upper || state.sideBands.lower->realSamples == nullptr ||
+      state.sideBands.upper->realSamples == nullptr) {
     Raise(9, "Error: No side-band capture found for MASK_40M. Call "
              "ZR6050EXT_FinishMultiAnalysisCapture() first\n");
   }
-  const zrapiCapture& lower = *state.lowerSideBand;
-  const zrapiCapture& upper = *state.upperSideBand;
+  const zrapiCapture& lower = *state.sideBands.lower;
+  const zrapiCapture& upper = *state.sideBands.upper;
   const int lowerLength = lower.numSamples / packets - kDroppedSamplesPerPacket;
   const int upperLength = upper.numSamples / packets - kDroppedSamplesPerPacket;
   if (lowerLength != upperLength || upperLength != length) {
@@ -282,9 +282,9 @@ void CutMultiAnalysisPacket(const MultiAnalysisEntry& entry, int index, zrapiCap
   out.imagSamples = im;
   threeBand = true;
   const MultiAnalysisState& state = State();
-  out.freqSide1Hz = state.lowerSideBandHz;
+  out.freqSide1Hz = state.sideBands.lowerHz;
   out.freqCenterHz = state.settings.freqMHz * 1e6;
-  out.freqSide2Hz = state.upperSideBandHz;
+  out.freqSide2Hz = state.sideBands.upperHz;
   out.SetCaptureType(1);
   JoinThreeBandPacket(*record, place.start, place.length, index, entry.captureCount, re, im);
 }

@@ -8,8 +8,9 @@
 #include "ZRapiExt.h"
 #include "capture/capture_setup.h"
 #include "frame/call_frame.h"
-#include "multianalysis/multi_analysis_state.h"
 #include "multianalysis/multi_analysis_lookup.h"
+#include "multianalysis/multi_analysis_run.h"
+#include "multianalysis/multi_analysis_state.h"
 #include "zr6050ext/zr6050ext.h"
 #include "zrapi.h"
 
@@ -128,16 +129,16 @@ void TakeSideBands() {
   }
   const MultiAnalysisEntry mask = *entry;
   RequireValidDataRate(state.settings.dataRate);
-  state.lowerSideBandHz = 0.0;
-  state.upperSideBandHz = 0.0;
-  if (int rc = HT40GetSideBandFrequency(&hndl, state.settings.freqMHz * 1e6, &state.lowerSideBandHz,
-                                        &state.upperSideBandHz)) {
+  state.sideBands.lowerHz = 0.0;
+  state.sideBands.upperHz = 0.0;
+  if (int rc = HT40GetSideBandFrequency(&hndl, state.settings.freqMHz * 1e6, &state.sideBands.lowerHz,
+                                        &state.sideBands.upperHz)) {
     RaiseText(OffsetCode(rc, kInstrumentCodeOffset), hndl.errorText);
   }
   const double triggerLevel =
       SideBandTriggerLevel(hndl, mask.captureCount, state.settings.triggerLevel);
   const zrapiCapture centre = *hndl.capturedData;
-  const double bandHz[2] = {state.lowerSideBandHz, state.upperSideBandHz};
+  const double bandHz[2] = {state.sideBands.lowerHz, state.sideBands.upperHz};
   for (int side = 0; side < 2; ++side) {
     const CaptureArguments band{state.settings.dataRate, bandHz[side] / 1e6,
                                 state.settings.rmsPowerLevel, mask.captureTime,
@@ -148,7 +149,7 @@ void TakeSideBands() {
     if (hndl.capturedData == nullptr) {
       Raise(9, "Error: _ZR6050EXT_FinishMultiAnalysisCapture() => No data found\n");
     }
-    std::unique_ptr<zrapiCapture>& slot = side == 0 ? state.lowerSideBand : state.upperSideBand;
+    std::unique_ptr<zrapiCapture>& slot = side == 0 ? state.sideBands.lower : state.sideBands.upper;
     if (!slot) slot = std::make_unique<zrapiCapture>();
     *slot = *hndl.capturedData;
   }
@@ -176,6 +177,17 @@ void FinishRun() {
 }
 
 }  // namespace
+
+void AdoptCollectedRun(CollectedMultiAnalysisRun run) {
+  MultiAnalysisState& state = State();
+  state.table = std::move(run.table);
+  state.settings = run.signal;
+  state.armedLengthsUs.clear();
+  state.captureCount = run.packetCount;
+  state.captureOffsets = std::move(run.packetOffsets);
+  state.sideBands = std::move(run.sideBands);
+}
+
 }  // namespace zr6050ext
 
 extern "C" ZR6050EXT_API int ZR6050EXT_InitiateMultiAnalysisCapture(void) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "multianalysis/multi_analysis_lookup.h"
+#include "multianalysis/multi_analysis_run.h"
 #include "zrapi.h"
 
 namespace zr6050ext {
@@ -33,10 +34,7 @@ struct MultiAnalysisState {
   std::vector<int> captureOffsets;
 
   // Side bands of a MASK_40M entry, taken by the side-band procedure.
-  double lowerSideBandHz = 0.0;
-  double upperSideBandHz = 0.0;
-  std::unique_ptr<zrapiCapture> lowerSideBand;
-  std::unique_ptr<zrapiCapture> upperSideBand;
+  SideBandCaptures sideBands;
 };
 
 // The process-wide state of the multi-analysis capture: created when the library is loaded,

@@ -168,8 +168,12 @@ int AddGeneratorWaveform(const char* modFileName, AddedWaveform& measured) {
   measured.tailGapUs = record.tailGapSamples / kSamplesPerUs;
   measured.burstPeakToAverageDb = record.burstPeakToAverageDb;
   measured.averagePowerDbm = record.averagePowerDbm;
-  Generator().store.try_emplace(modFileName, std::move(record));
+  StoreGeneratorWaveform(modFileName, std::move(record));
   return kMswfSuccess;
+}
+
+bool StoreGeneratorWaveform(std::string_view name, WaveformRecord record) {
+  return Generator().store.try_emplace(std::string(name), std::move(record)).second;
 }
 
 int GenerateMultiSegmentWaveform(const char* modFileName, int waveformCount,

@@ -47,6 +47,11 @@ struct AddedWaveform {
 // and stores it under its name (a name already held keeps its first record).
 int AddGeneratorWaveform(const char* modFileName, AddedWaveform& measured);
 
+// Stores an analysed waveform under `name` as an add does once its file is
+// analysed; false (and the store unchanged) when the name is already held.
+// Also for callers whose waveforms are made rather than loaded.
+bool StoreGeneratorWaveform(std::string_view name, WaveformRecord record);
+
 // Builds the multi-segment waveform of the named entries (see
 // MSWF_GenerateMultiSegmentWaveform for the arguments). Both files appear
 // under their names only when whole. `markerWritten` (may be null) receives

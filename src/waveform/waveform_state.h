@@ -1,7 +1,7 @@
 // State of the waveform subsystem: the exported waveform list and the
 // multi-segment waveform generator's waveform store. Only the waveform's own
-// files include this header; the tests use waveform_list.h and
-// waveform_generator.h (the generator benchmark fills the store directly).
+// files include this header; the tests and benchmarks use waveform_list.h and
+// waveform_generator.h.
 #ifndef ZR6050EXT_WAVEFORM_WAVEFORM_STATE_H
 #define ZR6050EXT_WAVEFORM_WAVEFORM_STATE_H
 

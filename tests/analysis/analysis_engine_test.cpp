@@ -17,7 +17,6 @@
 
 using zr6050ext::FiledNameCount;
 using zr6050ext::StoreMap;
-using zr6050ext::MultiAnalysisContext;
 
 namespace {
 
@@ -68,12 +67,12 @@ TEST_F(EngineFixture, MultiAnalysisCaptureIsCutAtOffsetsLessTwoPerPacket) {
 // both side-band captures (plain captures: packet i from i x their packet
 // length), in the order centre, lower, upper.
 TEST_F(EngineFixture, ThreeBandMaskPacketJoinsCentreAndSideBands) {
-  MultiAnalysisRecord({{MASK_40M, 100, 2}}, 12, [](int n) { return n; });
-  auto& state = MultiAnalysisContext();
-  state.lowerSideBandHz = 5150e6;
-  state.upperSideBandHz = 5230e6;
-  state.lowerSideBand.reset(EngineFixture::MakeRecord(2 * 8240, [](int n) { return 1e6 + n; }, nullptr));
-  state.upperSideBand.reset(EngineFixture::MakeRecord(2 * 8240, [](int n) { return 2e6 + n; }, nullptr));
+  MultiAnalysisRecord({{MASK_40M, 100, 2}}, 12, [](int n) { return n; }, [](auto& run) {
+    run.sideBands.lowerHz = 5150e6;
+    run.sideBands.upperHz = 5230e6;
+    run.sideBands.lower.reset(EngineFixture::MakeRecord(2 * 8240, [](int n) { return 1e6 + n; }, nullptr));
+    run.sideBands.upper.reset(EngineFixture::MakeRecord(2 * 8240, [](int n) { return 2e6 + n; }, nullptr));
+  });
 
   const int rc = zr6050ext::RunExport([&] {
     zr6050ext::PacketSource source(*hndl->capturedData, ANALYSIS_MASK);
@@ -110,16 +109,16 @@ TEST_F(EngineFixture, PacketsOutsideTheCaptureAreRefused) {
        "Error: Invalid data capture. Capture data length 9 is too short for 4 packets\n"},
       {"offsets of an older, shorter run",
        [](EngineFixture& f) {
-         f.MultiAnalysisRecord({{POWER, 100, 3}});
-         MultiAnalysisContext().captureOffsets.resize(2);
+         f.MultiAnalysisRecord({{POWER, 100, 3}}, 4, [](int) { return 0.1; },
+                               [](auto& run) { run.packetOffsets.resize(2); });
        },
        ANALYSIS_POWER, "Error: Invalid data capture. Packet 2 is not in the captured data\n"},
       {"side bands of another length",
        [](EngineFixture& f) {
-         f.MultiAnalysisRecord({{MASK_40M, 100, 2}}, 12);
-         auto& state = MultiAnalysisContext();
-         state.lowerSideBand.reset(EngineFixture::MakeRecord(2 * 8240, [](int) { return 0.0; }, nullptr));
-         state.upperSideBand.reset(EngineFixture::MakeRecord(2 * 8160, [](int) { return 0.0; }, nullptr));
+         f.MultiAnalysisRecord({{MASK_40M, 100, 2}}, 12, [](int) { return 0.1; }, [](auto& run) {
+           run.sideBands.lower.reset(EngineFixture::MakeRecord(2 * 8240, [](int) { return 0.0; }, nullptr));
+           run.sideBands.upper.reset(EngineFixture::MakeRecord(2 * 8160, [](int) { return 0.0; }, nullptr));
+         });
        },
        ANALYSIS_MASK, "Error: HT40 capture length are not matched\n"},
   };

@@ -12,7 +12,7 @@
 
 #include "control/zremu_control.h"
 #include "control/zremu_script.h"
-#include "multianalysis/multi_analysis_state.h"
+#include "multianalysis/multi_analysis_run.h"
 #include "store_contents.h"
 #include "support/capture_fixture.h"
 #include "zr6050ext/zr6050ext.h"
@@ -30,24 +30,27 @@ class EngineFixture : public CaptureFixture {
     hndl->capturedData = MakeRecord(samples, value, hndl->capturedData);
   }
 
-  // The state a collected multi-analysis run leaves: the table, `packets`
+  // The run a collected multi-analysis capture leaves: the table, `packets`
   // packets of the longest entry, offsets every (longest time + 3) x 80
-  // samples, and a record holding them.
+  // samples, and a record holding them. `adjust` may change the run before
+  // it is installed (side bands, offsets of another run).
   void MultiAnalysisRecord(std::vector<zr6050ext::MultiAnalysisEntry> table, int dataRate = 4,
-                           const std::function<double(int)>& value = [](int) { return 0.1; }) {
-    auto& state = zr6050ext::MultiAnalysisContext();
+                           const std::function<double(int)>& value = [](int) { return 0.1; },
+                           const std::function<void(zr6050ext::CollectedMultiAnalysisRun&)>& adjust = {}) {
+    zr6050ext::CollectedMultiAnalysisRun run;
     int packets = 0;
     int longestUs = 0;
     for (const auto& entry : table) {
       packets = std::max(packets, entry.captureCount);
       longestUs = std::max(longestUs, entry.captureTime + 3);
     }
-    state.table = std::move(table);
-    state.settings.dataRate = dataRate;
-    state.settings.freqMHz = 5190.0;
-    state.captureCount = packets;
-    state.captureOffsets.clear();
-    for (int i = 0; i < packets; ++i) state.captureOffsets.push_back(i * longestUs * 80);
+    run.table = std::move(table);
+    run.signal.dataRate = dataRate;
+    run.signal.freqMHz = 5190.0;
+    run.packetCount = packets;
+    for (int i = 0; i < packets; ++i) run.packetOffsets.push_back(i * longestUs * 80);
+    if (adjust) adjust(run);
+    zr6050ext::AdoptCollectedRun(std::move(run));
     hndl->capturedData = MakeRecord(packets * longestUs * 80, value, hndl->capturedData);
     g_captureCnt = 0;
   }
