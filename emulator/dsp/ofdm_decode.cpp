@@ -1,6 +1,8 @@
 #include "dsp/ofdm_decode.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 #include "dsp/viterbi.h"
 #include "phy/ofdm_tx.h"
@@ -12,18 +14,100 @@ std::vector<std::uint8_t> DecodeCodedBits(std::span<const float> soft, const phy
   return ViterbiDecodePunctured(soft, rate, static_cast<std::size_t>(std::max(numBits, 0)), terminated);
 }
 
+namespace {
+
+// What re-encoding a rate needs, made once per rate: for each interleaved
+// position m of a symbol the coded bit it carries (the interleaver table
+// inverted), the constellation point of every N_BPSC-bit index (b0 the most
+// significant, as MapBits), and which rate-1/2 outputs of a puncturing
+// period are sent.
+struct ReencodeTables {
+  std::vector<int> source;                      // interleaved position -> coded bit of the symbol
+  std::array<Complex, 64> points{};
+  std::array<bool, 8> keep{};
+  std::size_t period = 0;
+  explicit ReencodeTables(const phy::RateParams& rate) {
+    const std::vector<int> table = phy::InterleaverTable(rate);
+    source.resize(table.size());
+    for (std::size_t k = 0; k < table.size(); ++k) source[static_cast<std::size_t>(table[k])] = static_cast<int>(k);
+    const int n = rate.bitsPerSubcarrier;
+    for (unsigned index = 0; index < (1U << n); ++index) {
+      std::array<std::uint8_t, 6> b{};
+      for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = (index >> (n - 1 - i)) & 1U;
+      points[index] = phy::MapBits(std::span(b).first(static_cast<std::size_t>(n)), n);
+    }
+    const std::vector<bool> pattern = phy::PuncturePattern(rate.codeRateNum, rate.codeRateDen);
+    std::copy(pattern.begin(), pattern.end(), keep.begin());
+    period = pattern.size();
+  }
+};
+
+const ReencodeTables& TablesOf(const phy::RateParams& rate) {
+  static const std::array<ReencodeTables, 8> tables = [] {
+    return std::array<ReencodeTables, 8>{ReencodeTables(phy::kRates[0]), ReencodeTables(phy::kRates[1]),
+                                         ReencodeTables(phy::kRates[2]), ReencodeTables(phy::kRates[3]),
+                                         ReencodeTables(phy::kRates[4]), ReencodeTables(phy::kRates[5]),
+                                         ReencodeTables(phy::kRates[6]), ReencodeTables(phy::kRates[7])};
+  }();
+  std::size_t at = 0;
+  while (at + 1 < phy::kRates.size() && phy::kRates[at].rateMbps != rate.rateMbps) ++at;
+  return tables[at];
+}
+
+}  // namespace
+
+// The transmitter's chain (ConvolutionalEncode, Puncture, ModulateSymbol)
+// in one pass over the bits: the encoder's punctured output is written
+// symbol by symbol, and each subcarrier's point looked up by the index its
+// interleaved bits form.
 std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, const phy::RateParams& rate,
                                   int numSymbols) {
-  const std::vector<std::uint8_t> coded = phy::Puncture(phy::ConvolutionalEncode(decodedBits), rate);
-  const std::vector<int> table = phy::InterleaverTable(rate);
+  const ReencodeTables& tables = TablesOf(rate);
   const auto perSymbol = static_cast<std::size_t>(rate.codedBitsPerSymbol);
+  const auto nbpsc = static_cast<std::size_t>(rate.bitsPerSubcarrier);
+  // Register bit d holds the input d bits back (Figure 17-8); outputs A
+  // (g0 = 133 octal) and B (g1 = 171 octal) of each register value.
+  static const std::array<std::array<std::uint8_t, 2>, 128> outputs = [] {
+    constexpr unsigned kG0 = 0b1101101, kG1 = 0b1001111;
+    std::array<std::array<std::uint8_t, 2>, 128> t{};
+    for (unsigned reg = 0; reg < 128; ++reg) {
+      t[reg][0] = static_cast<std::uint8_t>(std::popcount(reg & kG0) & 1);
+      t[reg][1] = static_cast<std::uint8_t>(std::popcount(reg & kG1) & 1);
+    }
+    return t;
+  }();
   std::vector<Complex> rows(static_cast<std::size_t>(numSymbols) * phy::kFftSize);
-  std::vector<std::uint8_t> interleaved(perSymbol);
+  std::vector<std::uint8_t> coded(perSymbol + 2);
+  unsigned reg = 0;
+  std::size_t next = 0, phase = 0;
   for (int n = 0; n < numSymbols; ++n) {
-    const auto symbolBits = std::span(coded).subspan(static_cast<std::size_t>(n) * perSymbol, perSymbol);
-    const phy::FrequencySymbol symbol =
-        phy::ModulateSymbol(symbolBits, rate, table, phy::PilotPolarity(n + 1), interleaved.data());
-    std::copy(symbol.begin(), symbol.end(), rows.begin() + static_cast<std::ptrdiff_t>(n) * phy::kFftSize);
+    std::size_t filled = 0;
+    // The rate-1/2 outputs of the next bits until the symbol is full (a
+    // symbol always ends on a whole input bit: N_CBPS is a whole number of
+    // puncturing periods' kept outputs for every rate).
+    while (filled < perSymbol) {
+      const unsigned bit = next < decodedBits.size() ? decodedBits[next] & 1U : 0U;
+      ++next;
+      reg = ((reg << 1) | bit) & 0x7FU;
+      coded[filled] = outputs[reg][0];
+      filled += tables.keep[phase] ? 1 : 0;
+      if (++phase == tables.period) phase = 0;
+      coded[filled] = outputs[reg][1];
+      filled += tables.keep[phase] ? 1 : 0;
+      if (++phase == tables.period) phase = 0;
+    }
+    Complex* row = rows.data() + static_cast<std::size_t>(n) * phy::kFftSize;
+    const int* source = tables.source.data();
+    for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
+      unsigned index = 0;
+      for (std::size_t i = 0; i < nbpsc; ++i) index = (index << 1) | coded[static_cast<std::size_t>(*source++)];
+      row[static_cast<std::size_t>(phy::FftBin(phy::kDataSubcarriers[d]))] = tables.points[index];
+    }
+    const int polarity = phy::PilotPolarity(n + 1);
+    for (std::size_t p = 0; p < phy::kNumPilots; ++p) {
+      row[static_cast<std::size_t>(phy::FftBin(phy::kPilotSubcarriers[p]))] =
+          static_cast<double>(phy::kPilotValues[p] * polarity);
+    }
   }
   return rows;
 }
@@ -31,15 +115,20 @@ std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, con
 DataField DescrambleData(std::span<const std::uint8_t> bits, int lengthOctets) {
   DataField field;
   field.scramblerState = phy::RecoverScramblerState(bits.first(7));
-  std::vector<std::uint8_t> plain(bits.begin(), bits.end());
+  // SERVICE and the PSDU; the tail and pad bits that follow are not needed.
+  const std::size_t used = std::min(bits.size(), phy::kServiceBits + 8 * static_cast<std::size_t>(lengthOctets));
+  std::vector<std::uint8_t> plain(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(used));
   phy::Scrambler scrambler(field.scramblerState);
   scrambler.Apply(plain);
   field.service.assign(plain.begin(), plain.begin() + phy::kServiceBits);
   const auto psduBegin = plain.begin() + phy::kServiceBits;
   field.psduBits.assign(psduBegin, psduBegin + 8 * lengthOctets);
   field.octets.assign(static_cast<std::size_t>(lengthOctets), 0);
-  for (std::size_t i = 0; i < field.psduBits.size(); ++i) {
-    field.octets[i / 8] |= static_cast<std::uint8_t>(field.psduBits[i] << (i % 8));
+  const std::uint8_t* psdu = field.psduBits.data();
+  for (std::size_t i = 0; i < field.octets.size(); ++i, psdu += 8) {
+    unsigned octet = 0;
+    for (unsigned b = 0; b < 8; ++b) octet |= static_cast<unsigned>(psdu[b]) << b;
+    field.octets[i] = static_cast<std::uint8_t>(octet);
   }
   if (lengthOctets > 4) {
     const std::size_t n = field.octets.size() - 4;

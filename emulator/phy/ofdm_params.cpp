@@ -86,10 +86,10 @@ void Scrambler::Apply(std::span<std::uint8_t> bits) {
   // from the register, then a table walk.
   std::array<std::uint8_t, 127> period;
   for (auto& p : period) p = NextBit();
-  std::size_t at = 0;
-  for (auto& b : bits) {
-    b = static_cast<std::uint8_t>((b ^ period[at]) & 1U);
-    if (++at == period.size()) at = 0;
+  for (std::size_t start = 0; start < bits.size(); start += period.size()) {
+    const std::size_t count = std::min(period.size(), bits.size() - start);
+    std::uint8_t* b = bits.data() + start;
+    for (std::size_t i = 0; i < count; ++i) b[i] = static_cast<std::uint8_t>((b[i] ^ period[i]) & 1U);
   }
   // The register is back where it started after the 127 steps; leave it
   // where stepping bit by bit would have.
