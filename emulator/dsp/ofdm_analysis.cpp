@@ -119,7 +119,8 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
       limited = true;
     }
   }
-  std::vector<double> power;
+  // |x|^2 of the capture's samples, kept from one packet to the next.
+  thread_local std::vector<double> power;
   SamplePower(view, power);
   const BurstSpan burst = DetectBurst(power, sampleRate, settings.burstThresholdDb);
   out.burstStart = burst.start;

@@ -20,30 +20,65 @@ void SamplePower(std::span<const Complex> x, std::vector<double>& power) {
   for (std::size_t n = 0; n < x.size(); ++n) power[n] = x[n].real() * x[n].real() + x[n].imag() * x[n].imag();
 }
 
+namespace {
+
+// The sliding sums of `window` values, out[n] = out[n - 4] + (in - gone)
+// with in and gone the sums of the four values entering and leaving the
+// window (as four independent running sums, so the additions do not wait on
+// each other). The four-value sums are taken once per position into a
+// buffer, so each output reads two of them instead of eight values.
+// `store(n, sum)` receives every out[n]; returns the largest.
+template <typename Store>
+double Slide(std::span<const double> power, std::size_t window, Store store) {
+  const std::size_t count = power.size() - window + 1;
+  double sum = 0.0;
+  for (std::size_t n = 0; n < window; ++n) sum += power[n];
+  std::array<double, 4> running{sum, sum, sum, sum};
+  store(0, sum);
+  for (std::size_t n = 1; n < std::min<std::size_t>(count, 4); ++n) {
+    sum += power[n + window - 1] - power[n - 1];
+    running[n] = sum;
+    store(n, sum);
+  }
+  if (count <= 4) return *std::max_element(running.begin(), running.begin() + static_cast<std::ptrdiff_t>(count));
+  // four[m] = ((p[m] + p[m + 1]) + p[m + 2]) + p[m + 3] for m < count - 4 + window.
+  thread_local std::vector<double> four;
+  const std::size_t fours = count - 4 + window;
+  four.resize(fours);
+  for (std::size_t m = 0; m < fours; ++m) four[m] = power[m] + power[m + 1] + power[m + 2] + power[m + 3];
+  std::array<double, 4> largest = running;
+  // Positions n + window - 4 (entering) and n - 4 (leaving) of out[n].
+  const double* in = four.data() + window;
+  const double* gone = four.data();
+  std::size_t n = 4;
+  for (; n + 4 <= count; n += 4) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      running[i] = running[i] + (in[n + i - 4] - gone[n + i - 4]);
+      store(n + i, running[i]);
+      largest[i] = std::max(largest[i], running[i]);
+    }
+  }
+  for (; n < count; ++n) {
+    running[n % 4] = running[n % 4] + (in[n - 4] - gone[n - 4]);
+    store(n, running[n % 4]);
+    largest[n % 4] = std::max(largest[n % 4], running[n % 4]);
+  }
+  return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+}
+
+}  // namespace
+
 double SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out) {
   out.clear();
   if (window == 0 || power.size() < window) return 0.0;
-  const std::size_t count = power.size() - window + 1;
-  out.resize(count);
-  // out[n] = out[n - 1] + power[n + window - 1] - power[n - 1], taken four
-  // steps at a time as four independent running sums (out[n] from
-  // out[n - 4]), so the additions do not wait on each other.
-  double sum = 0.0;
-  for (std::size_t n = 0; n < window; ++n) sum += power[n];
-  out[0] = sum;
-  for (std::size_t n = 1; n < std::min<std::size_t>(count, 4); ++n) {
-    sum += power[n + window - 1] - power[n - 1];
-    out[n] = sum;
-  }
-  std::array<double, 4> largest{out[0], out[0], out[0], out[0]};
-  for (std::size_t n = 1; n < std::min<std::size_t>(count, 4); ++n) largest[n] = out[n];
-  for (std::size_t n = 4; n < count; ++n) {
-    const double in = power[n + window - 4] + power[n + window - 3] + power[n + window - 2] + power[n + window - 1];
-    const double gone = power[n - 4] + power[n - 3] + power[n - 2] + power[n - 1];
-    out[n] = out[n - 4] + (in - gone);
-    largest[n % 4] = std::max(largest[n % 4], out[n]);
-  }
-  return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+  out.resize(power.size() - window + 1);
+  double* to = out.data();
+  return Slide(power, window, [to](std::size_t n, double v) { to[n] = v; });
+}
+
+double LargestSlidingSum(std::span<const double> power, std::size_t window) {
+  if (window == 0 || power.size() < window) return 0.0;
+  return Slide(power, window, [](std::size_t, double) {});
 }
 
 MaxAndSum LargestAndTotal(std::span<const double> values) {
@@ -70,7 +105,7 @@ BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double t
   const std::size_t window =
       std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.8e-6 * sampleRate)));
   if (power.size() < window) throw AnalysisFailure(kNoPacket, "the capture is shorter than 0.8 us");
-  std::vector<double> energy;
+  thread_local std::vector<double> energy;
   const double peak = SlidingSums(power, window, energy);
   const std::size_t count = energy.size();
   if (!(peak > 0.0)) throw AnalysisFailure(kNoPacket, "no burst: the capture holds only zeros");

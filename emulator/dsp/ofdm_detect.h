@@ -24,6 +24,8 @@ void SamplePower(std::span<const Complex> x, std::vector<double>& power);
 // window inside power (resized; empty when the window is longer). Returns
 // the largest of them (0 for none).
 double SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out);
+// The largest of SlidingSums without keeping them.
+double LargestSlidingSum(std::span<const double> power, std::size_t window);
 
 // The largest value and the sum of `values` (0 and 0 for none), taken as
 // four independent running maxima and sums the processor overlaps.

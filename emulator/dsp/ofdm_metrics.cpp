@@ -91,8 +91,7 @@ BurstPower MeasureBurstPower(std::span<const double> power, std::size_t burstSta
   const auto burst = power.subspan(burstStart, burstStop - burstStart);
   result.averageNoGapMw = LargestAndTotal(burst).sum / static_cast<double>(burst.size());
   window = std::clamp<std::size_t>(window, 1, burst.size());
-  std::vector<double> sums;
-  result.maxWindowMw = SlidingSums(burst, window, sums) / static_cast<double>(window);
+  result.maxWindowMw = LargestSlidingSum(burst, window) / static_cast<double>(window);
   return result;
 }
 
