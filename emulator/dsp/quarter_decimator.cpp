@@ -55,12 +55,6 @@ constexpr int kSecondK = 31;
 // 16-byte vector (SSE2 on x86; any target's vector or scalar code elsewhere).
 typedef float Pair __attribute__((vector_size(16)));
 
-Pair LoadPair(const float* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // One half-band stage on the polyphase streams of its input: even[m] =
 // x[2m] and odd[m] = x[2m + 1], complex floats stored (re, im). Output
 // y[j] = x[2j] / 2 + sum_i taps[i] (x[2j - 2i - 1] + x[2j + 2i + 1])
@@ -68,33 +62,112 @@ Pair LoadPair(const float* p) {
 // so consecutive outputs read consecutive samples of each stream: two
 // outputs per vector. `odd` points at odd[0] with kPairs readable samples
 // before it; both streams are readable (zero outside the signal) up to
-// index outPairs * 2 + kPairs. `store(j, v)` takes outputs 2j and 2j + 1.
-template <int K, typename Store>
-void HalveStreams(const HalfBand<K>& filter, const float* even, const float* odd, std::size_t outPairs,
-                  Store store) {
-  constexpr int kPairs = HalfBand<K>::kPairs;
-  std::array<float, kPairs> taps{};
-  for (int i = 0; i < kPairs; ++i) taps[static_cast<std::size_t>(i)] = static_cast<float>(filter.taps[static_cast<std::size_t>(i)]);
-  const Pair half = {0.5f, 0.5f, 0.5f, 0.5f};
-  for (std::size_t p = 0; p < outPairs; ++p) {
-    const std::size_t j = 2 * p;
-    Pair a = half * LoadPair(even + 2 * j);
-    Pair b = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < kPairs; i += 2) {
-      const auto at = static_cast<std::ptrdiff_t>(j);
-      a += taps[static_cast<std::size_t>(i)] * (LoadPair(odd + 2 * (at - i - 1)) + LoadPair(odd + 2 * (at + i)));
-      if (i + 1 < kPairs) {
-        b += taps[static_cast<std::size_t>(i + 1)] *
-             (LoadPair(odd + 2 * (at - i - 2)) + LoadPair(odd + 2 * (at + i + 1)));
-      }
+// index outPairs * 2 + kPairs. `store(j, v)` takes outputs 2j and 2j + 1,
+// for j from `first` to outPairs - 1.
+template <int K>
+std::array<float, HalfBand<K>::kPairs> FloatTaps(const HalfBand<K>& filter) {
+  std::array<float, HalfBand<K>::kPairs> taps{};
+  for (std::size_t i = 0; i < taps.size(); ++i) taps[i] = static_cast<float>(filter.taps[i]);
+  return taps;
+}
+
+// Outputs 2p .. of a stage into *out, as many as a vector V of (re, im)
+// float pairs holds. Inlined into each loop, so it takes the vector width
+// and instruction set of the loop it is in; pointers only, so no vector
+// crosses a call.
+template <typename V>
+[[gnu::always_inline]] inline void Load(V* v, const float* at) {
+  std::memcpy(v, at, sizeof *v);
+}
+
+template <typename V, std::size_t kPairs>
+[[gnu::always_inline]] inline void FilterAt(const std::array<float, kPairs>& taps, const float* even, const float* odd,
+                                            std::size_t p, V* out) {
+  const auto j = static_cast<std::ptrdiff_t>(2 * p);
+  V a, b{}, x, y;
+  Load(&a, even + 2 * j);
+  a *= 0.5f;
+  for (std::size_t i = 0; i < kPairs; i += 2) {
+    const auto at = static_cast<std::ptrdiff_t>(i);
+    Load(&x, odd + 2 * (j - at - 1));
+    Load(&y, odd + 2 * (j + at));
+    a += taps[i] * (x + y);
+    if (i + 1 < kPairs) {
+      Load(&x, odd + 2 * (j - at - 2));
+      Load(&y, odd + 2 * (j + at + 1));
+      b += taps[i + 1] * (x + y);
     }
-    store(p, a + b);
   }
+  *out = a + b;
+}
+
+template <int K, typename Store>
+void HalveStreams(const HalfBand<K>& filter, const float* even, const float* odd, std::size_t first,
+                  std::size_t outPairs, Store store) {
+  const auto taps = FloatTaps(filter);
+  for (std::size_t p = first; p < outPairs; ++p) {
+    Pair v;
+    FilterAt(taps, even, odd, p, &v);
+    store(p, v);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZREMU_DECIMATOR_AVX 1
+
+// HalveStreams four outputs per vector, compiled for AVX and used where the
+// processor has it: each output's multiplications and additions are the
+// narrow loop's in the same order (no fused multiply-add), so the outputs
+// are the same to the bit. Pairs the wide loop leaves go through the narrow one.
+template <int K, typename Store>
+__attribute__((target("avx"))) void HalveStreamsAvx(const HalfBand<K>& filter, const float* even, const float* odd,
+                                                     std::size_t outPairs, Store store) {
+  typedef float Quad __attribute__((vector_size(32)));
+  const auto taps = FloatTaps(filter);
+  std::size_t p = 0;
+  for (; p + 2 <= outPairs; p += 2) {
+    Quad sum;
+    FilterAt(taps, even, odd, p, &sum);
+    Pair low, high;
+    std::memcpy(&low, &sum, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const char*>(&sum) + sizeof low, sizeof high);
+    store(p, low);
+    store(p + 1, high);
+  }
+  HalveStreams(filter, even, odd, p, outPairs, store);
+}
+#endif
+
+template <int K, typename Store>
+void Halve(DecimatorKernel kernel, const HalfBand<K>& filter, const float* even, const float* odd,
+           std::size_t outPairs, Store store) {
+#if ZREMU_DECIMATOR_AVX
+  if (kernel == DecimatorKernel::Avx) {
+    HalveStreamsAvx(filter, even, odd, outPairs, store);
+    return;
+  }
+#endif
+  (void)kernel;
+  HalveStreams(filter, even, odd, 0, outPairs, store);
 }
 
 }  // namespace
 
+bool DecimatorKernelAvailable(DecimatorKernel kernel) {
+#if ZREMU_DECIMATOR_AVX
+  if (kernel == DecimatorKernel::Avx) return __builtin_cpu_supports("avx") != 0;
+#endif
+  return kernel == DecimatorKernel::Narrow;
+}
+
 void DecimateByFour(std::span<const Complex> input, std::vector<Complex>& output) {
+  static const DecimatorKernel best =
+      DecimatorKernelAvailable(DecimatorKernel::Avx) ? DecimatorKernel::Avx : DecimatorKernel::Narrow;
+  DecimateByFourWith(best, input, output);
+}
+
+void DecimateByFourWith(DecimatorKernel kernel, std::span<const Complex> input, std::vector<Complex>& output) {
+  if (!DecimatorKernelAvailable(kernel)) kernel = DecimatorKernel::Narrow;
   static const HalfBand<kFirstK> first;
   static const HalfBand<kSecondK> second;
   constexpr std::size_t kFirstPad = HalfBand<kFirstK>::kPairs + 2;
@@ -110,16 +183,20 @@ void DecimateByFour(std::span<const Complex> input, std::vector<Complex>& output
   // precision keeps the rounding near -140 dB, far below any EVM measured).
   even1.assign(2 * (2 * firstPairs + kFirstPad), 0.0f);
   odd1.assign(2 * (kFirstPad + 2 * firstPairs + kFirstPad), 0.0f);
-  for (std::size_t i = 0; i < n; ++i) {
-    float* to = i % 2 == 0 ? &even1[i] : &odd1[2 * kFirstPad + i - 1];
-    to[0] = static_cast<float>(input[i].real());
-    to[1] = static_cast<float>(input[i].imag());
+  float* odd1Zero = odd1.data() + 2 * kFirstPad;
+  for (std::size_t m = 0; 2 * m < n; ++m) {
+    even1[2 * m] = static_cast<float>(input[2 * m].real());
+    even1[2 * m + 1] = static_cast<float>(input[2 * m].imag());
+    if (2 * m + 1 < n) {
+      odd1Zero[2 * m] = static_cast<float>(input[2 * m + 1].real());
+      odd1Zero[2 * m + 1] = static_cast<float>(input[2 * m + 1].imag());
+    }
   }
   // Stage 1 writes its outputs straight into stage 2's streams.
   even2.assign(2 * (2 * secondPairs + kSecondPad), 0.0f);
   odd2.assign(2 * (kSecondPad + 2 * secondPairs + kSecondPad), 0.0f);
   float* odd2Zero = odd2.data() + 2 * kSecondPad;
-  HalveStreams(first, even1.data(), odd1.data() + 2 * kFirstPad, firstPairs, [&](std::size_t p, Pair v) {
+  Halve(kernel, first, even1.data(), odd1Zero, firstPairs, [&](std::size_t p, Pair v) {
     std::memcpy(&even2[2 * p], &v, 2 * sizeof(float));
     std::memcpy(odd2Zero + 2 * p, reinterpret_cast<const char*>(&v) + 2 * sizeof(float), 2 * sizeof(float));
   });
@@ -130,8 +207,8 @@ void DecimateByFour(std::span<const Complex> input, std::vector<Complex>& output
     odd2Zero[2 * (half / 2) + 1] = 0.0f;
   }
   out.resize(4 * secondPairs);
-  HalveStreams(second, even2.data(), odd2Zero, secondPairs,
-               [&](std::size_t p, Pair v) { std::memcpy(&out[4 * p], &v, sizeof v); });
+  Halve(kernel, second, even2.data(), odd2Zero, secondPairs,
+        [&](std::size_t p, Pair v) { std::memcpy(&out[4 * p], &v, sizeof v); });
   output.resize(quarter);
   for (std::size_t m = 0; m < quarter; ++m) output[m] = {out[2 * m], out[2 * m + 1]};
 }

@@ -34,6 +34,15 @@ inline constexpr double kQuarterDecimatorStopbandDb = 80.0;
 // Writes ceil(input.size() / 4) samples to `output` (resized).
 void DecimateByFour(std::span<const std::complex<double>> input, std::vector<std::complex<double>>& output);
 
+// The filter loops DecimateByFour chooses from (the fastest available): two
+// outputs per 16-byte vector on every target, four per 32-byte vector with
+// AVX on x86-64 processors that have it. Both give the same outputs to the
+// bit; an unavailable one falls back to the narrow loop.
+enum class DecimatorKernel { Narrow, Avx };
+bool DecimatorKernelAvailable(DecimatorKernel kernel);
+void DecimateByFourWith(DecimatorKernel kernel, std::span<const std::complex<double>> input,
+                        std::vector<std::complex<double>>& output);
+
 }  // namespace emu::dsp
 
 #endif
