@@ -5,6 +5,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace emu::dsp {
 
 namespace viterbi_detail {
@@ -20,12 +24,33 @@ std::uint8_t QuantizeOne(float v) {
   return static_cast<std::uint8_t>(static_cast<int>(127.5f * v + 128.0f));
 }
 
+// QuantizeOne of n values; with SSE2, sixteen at a time by the same
+// operations (no fused multiply-add), so to the same symbols.
+void QuantizeInto(const float* in, std::size_t n, std::uint8_t* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(127.5f),
+               offset = _mm_set1_ps(128.0f), sign = _mm_set1_ps(-0.0f);
+  const auto four = [&](const float* at) {
+    __m128 v = _mm_loadu_ps(at);
+    v = _mm_mul_ps(half, _mm_sub_ps(_mm_andnot_ps(sign, _mm_add_ps(v, one)), _mm_andnot_ps(sign, _mm_sub_ps(v, one))));
+    v = _mm_and_ps(v, _mm_cmpord_ps(v, v));  // NaN: 0
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(scale, v), offset));
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_packs_epi32(four(in + i), four(in + i + 4));
+    const __m128i high = _mm_packs_epi32(four(in + i + 8), four(in + i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < n; ++i) out[i] = QuantizeOne(in[i]);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> Quantize(std::span<const float> soft, std::size_t pairs) {
   std::vector<std::uint8_t> symbols(2 * pairs, 128);
-  const std::size_t n = std::min(soft.size(), symbols.size());
-  for (std::size_t i = 0; i < n; ++i) symbols[i] = QuantizeOne(soft[i]);
+  QuantizeInto(soft.data(), std::min(soft.size(), symbols.size()), symbols.data());
   return symbols;
 }
 
@@ -84,13 +109,19 @@ std::vector<std::uint8_t> ViterbiDecodePunctured(std::span<const float> received
   // Stolen and missing positions keep 128, the quantised "nothing known".
   std::vector<std::uint8_t> symbols(2 * pairs, 128);
   const std::size_t limit = 2 * bits;
+  // The received values that can reach a position below the limit,
+  // quantised in one pass.
+  const std::size_t used = std::min(received.size(), (limit + pattern.size() - 1) / pattern.size() * perPeriod);
+  thread_local std::vector<std::uint8_t> quantised;
+  quantised.resize(used);
+  viterbi_detail::QuantizeInto(received.data(), used, quantised.data());
   std::size_t next = 0, start = 0;
   // Whole periods, then what is left value by value.
-  for (; start + pattern.size() <= limit && next + perPeriod <= received.size(); start += pattern.size()) {
-    for (std::size_t m = 0; m < perPeriod; ++m) symbols[start + kept[m]] = viterbi_detail::QuantizeOne(received[next++]);
+  for (; start + pattern.size() <= limit && next + perPeriod <= used; start += pattern.size()) {
+    for (std::size_t m = 0; m < perPeriod; ++m) symbols[start + kept[m]] = quantised[next++];
   }
-  for (std::size_t m = 0; m < perPeriod && start + kept[m] < limit && next < received.size(); ++m) {
-    symbols[start + kept[m]] = viterbi_detail::QuantizeOne(received[next++]);
+  for (std::size_t m = 0; m < perPeriod && start + kept[m] < limit && next < used; ++m) {
+    symbols[start + kept[m]] = quantised[next++];
   }
   return DecodeSymbols(symbols, pairs, bits, backend);
 }

@@ -39,13 +39,25 @@ struct Branches {
 };
 
 // From state 0 after the last step back to the start: the newest bit of each
-// state is the input that led there.
+// state is the input that led there. State s's decision is bit s of each word.
 std::vector<std::uint8_t> TraceBack(const std::vector<std::uint64_t>& decisions) {
   std::vector<std::uint8_t> bits(decisions.size());
   unsigned state = 0;
   for (std::size_t t = decisions.size(); t-- > 0;) {
     bits[t] = static_cast<std::uint8_t>(state & 1U);
     state = (state >> 1) | (static_cast<unsigned>((decisions[t] >> state) & 1U) << 5);
+  }
+  return bits;
+}
+
+// The same with state s's decision at bit place[s] of each word.
+std::vector<std::uint8_t> TraceBack(const std::vector<std::uint64_t>& decisions,
+                                    const std::array<std::uint8_t, kStates>& place) {
+  std::vector<std::uint8_t> bits(decisions.size());
+  unsigned state = 0;
+  for (std::size_t t = decisions.size(); t-- > 0;) {
+    bits[t] = static_cast<std::uint8_t>(state & 1U);
+    state = (state >> 1) | (static_cast<unsigned>((decisions[t] >> place[state]) & 1U) << 5);
   }
   return bits;
 }
@@ -160,11 +172,26 @@ std::vector<std::uint8_t> DecodeSse2(const std::vector<std::uint8_t>& symbols, s
 
 #if ZREMU_VITERBI_AVX2
 
+// Where the AVX2 loop leaves each new state's decision in its word: for
+// old states i = 16j + b, packs puts the decisions into 2i (even) and
+// 2i + 1 (odd) as bytes [even b = 0..7, odd 0..7 | even 8..15, odd 8..15]
+// of half j, so new state s = 32j + 2i' + u (i' = 0..15) sits at bit
+// 32j + 16 (i' / 8) + 8u + i' % 8.
+const std::array<std::uint8_t, kStates> kAvx2DecisionBit = [] {
+  std::array<std::uint8_t, kStates> place{};
+  for (unsigned s = 0; s < kStates; ++s) {
+    const unsigned j = s >> 5, i = (s & 31U) >> 1, u = s & 1U;
+    place[s] = static_cast<std::uint8_t>(32 * j + 16 * (i / 8) + 8 * u + i % 8);
+  }
+  return place;
+}();
+
 // The SSE2 loop sixteen states at a time, compiled for AVX2 and used only
 // when the processor has it. Registers hold old states 16j .. 16j + 15; the
-// 256-bit unpacks work within each 128-bit half, so the two halves are put
-// back in state order with a lane permute, for the metrics and for the
-// decision bits alike. Same metrics, renormalisation and decisions.
+// 256-bit unpacks work within each 128-bit half, so the two halves of the
+// new metrics are put back in state order with a lane permute. The decision
+// bits stay where packs leaves them and the traceback finds them through
+// kAvx2DecisionBit. Same metrics, renormalisation and decisions.
 __attribute__((target("avx2"))) std::vector<std::uint8_t> DecodeAvx2(const std::vector<std::uint8_t>& symbols,
                                                                       std::size_t pairs) {
   alignas(32) static const std::array<std::int16_t, 32> flipA = FlipMask(kG0);
@@ -196,12 +223,8 @@ __attribute__((target("avx2"))) std::vector<std::uint8_t> DecodeAvx2(const std::
       const __m256i nlo = _mm256_unpacklo_epi16(even, odd), nhi = _mm256_unpackhi_epi16(even, odd);
       next[2 * j] = _mm256_permute2x128_si256(nlo, nhi, 0x20);
       next[2 * j + 1] = _mm256_permute2x128_si256(nlo, nhi, 0x31);
-      const __m256i tlo = _mm256_unpacklo_epi16(takeEven, takeOdd), thi = _mm256_unpackhi_epi16(takeEven, takeOdd);
-      const __m256i first = _mm256_permute2x128_si256(tlo, thi, 0x20);
-      const __m256i second = _mm256_permute2x128_si256(tlo, thi, 0x31);
-      // packs interleaves the halves (first's low, second's low, first's
-      // high, second's high); the 64-bit permute restores state order.
-      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi16(first, second), 0xD8);
+      // Decisions as packs leaves them, in the order kAvx2DecisionBit names.
+      const __m256i packed = _mm256_packs_epi16(takeEven, takeOdd);
       word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(packed))) << (32 * j);
     }
     if (t % 16 == 15) {
@@ -212,7 +235,7 @@ __attribute__((target("avx2"))) std::vector<std::uint8_t> DecodeAvx2(const std::
     }
     decisions[t] = word;
   }
-  return TraceBack(decisions);
+  return TraceBack(decisions, kAvx2DecisionBit);
 }
 #endif
 

@@ -213,6 +213,30 @@ TEST(Viterbi, VectorisedPortableLoopMatchesTheScalarOne) {
   }
 }
 
+// Soft values to 8-bit symbols, 127.5 + 127.5 v rounded half up after
+// clipping, NaN as nothing known: each case at every place of a block long
+// enough for the sixteen-at-a-time loop and its remainder.
+TEST(Viterbi, QuantisesSoftValues) {
+  const struct {
+    float soft;
+    std::uint8_t symbol;
+  } cases[] = {{-1.0f, 0},   {1.0f, 255},  {0.0f, 128},   {-0.0f, 128},  {0.5f, 191},       {-0.5f, 64},
+               {40.0f, 255}, {-40.0f, 0},  {0.999f, 255}, {-0.999f, 0},  {std::nanf(""), 128}, {0.1f, 140}};
+  namespace detail = emu::dsp::viterbi_detail;
+  for (std::size_t length : {1U, 15U, 16U, 37U}) {
+    for (const auto& c : cases) {
+      std::vector<float> soft(length, 1.0f);
+      for (std::size_t at = 0; at < length; ++at) {
+        soft.assign(length, 1.0f);
+        soft[at] = c.soft;
+        const auto symbols = detail::Quantize(soft, (length + 1) / 2);
+        ASSERT_EQ(symbols[at], c.symbol) << c.soft << " at " << at << " of " << length;
+        ASSERT_EQ(symbols[at == 0 ? length - 1 : 0], length == 1 ? c.symbol : 255);
+      }
+    }
+  }
+}
+
 TEST(Viterbi, DepunctureRestoresStolenPositions) {
   const struct {
     int mbps;
