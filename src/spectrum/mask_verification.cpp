@@ -154,6 +154,14 @@ MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerD
   // margins can be computed together. Each run ends at the first point
   // whose segment (as PreparedMask::Segment finds it from the run's) or side
   // differs.
+  //
+  // A run is taken a block at a time: the offsets first (the one serial
+  // part: the same sums as a point-by-point walk), then where the run ends
+  // among them. The offsets move one way, so along them the run's condition
+  // holds up to some point and never again after it: its end is found by
+  // bisection instead of a test at every point.
+  double axis[kRunBlock + 1];
+  double margin[kRunBlock];
   int segment = 0;
   int i = 0;
   while (i < count) {
@@ -167,29 +175,44 @@ MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerD
     const double from = segment > 0 ? mask.offset[segment] : nan;
     const double to = segment + 1 < mask.size ? mask.offset[segment + 1] : nan;
     const auto inRun = [&](double x) { return (x < 0.0) == below && !(to <= std::fabs(x)) && !(from > std::fabs(x)); };
+    // The next block of the run (whose first point, at `offset`, is in it):
+    // its points' offsets in axis[0..n), i and offset moved past them.
+    const auto takeBlock = [&]() {
+      const int limit = end - i < kRunBlock ? end - i : kRunBlock;
+      axis[0] = offset;
+      for (int k = 1; k <= limit; ++k) axis[k] = axis[k - 1] + step;
+      int n = limit;
+      if (!inRun(axis[limit - 1])) {
+        int in = 0;
+        int out = limit - 1;
+        while (out - in > 1) {
+          const int mid = in + (out - in) / 2;
+          (inRun(axis[mid]) ? in : out) = mid;
+        }
+        n = out;
+      }
+      i += n;
+      offset = axis[n];
+      return n;
+    };
     if (segment == 0) {
       // In band: not tested.
       do {
-        ++i;
-        offset += step;
+        takeBlock();
       } while (i < end && inRun(offset));
       continue;
     }
     const double level = mask.level[segment];
     const double slope = mask.slope[segment];
     Slot& slot = (i > middle ? upperSlots : lowerSlots)[segment - 1];
-    // A block at a time: the offsets first (the one serial part), then the
-    // margins, which vectorise, then their maximum and violations.
-    double margin[kRunBlock];
+    // Then the block's margins, which vectorise, their maximum and
+    // violations.
     do {
       const int first = i;
-      int n = 0;
-      do {
-        margin[n++] = std::fabs(offset);
-        ++i;
-        offset += step;
-      } while (n < kRunBlock && i < end && inRun(offset));
-      for (int j = 0; j < n; ++j) margin[j] = powerDbm[first + j] - ((level + slope * (margin[j] - from)) + peak);
+      const int n = takeBlock();
+      for (int j = 0; j < n; ++j) {
+        margin[j] = powerDbm[first + j] - ((level + slope * (std::fabs(axis[j]) - from)) + peak);
+      }
       const double highest = Highest(margin, n, -std::numeric_limits<double>::infinity());
       if (highest > slot.margin) {
         // The first point at the block's maximum, as a walk that replaces
@@ -199,9 +222,12 @@ MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerD
         slot.margin = margin[j];
         slot.index = first + j;
       }
-      int violations = 0;
-      for (int j = 0; j < n; ++j) violations += margin[j] > 0.0 ? 1 : 0;
-      verdict.violationCount += violations;
+      // No point of a block whose highest margin is not above 0 violates.
+      if (highest > 0.0) {
+        int violations = 0;
+        for (int j = 0; j < n; ++j) violations += margin[j] > 0.0 ? 1 : 0;
+        verdict.violationCount += violations;
+      }
     } while (i < end && inRun(offset));
   }
 

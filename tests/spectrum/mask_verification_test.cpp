@@ -346,7 +346,9 @@ INSTANTIATE_TEST_SUITE_P(
         // points above the carrier.
         LongSpectrumCase{"off_centre", kMask20, {}, -30.0, 0.005},
         // Another mask below the carrier, with flat segments (equal margins).
-        LongSpectrumCase{"two_masks", kMask20, kMaskFlat, -45.0, 0.00625}));
+        LongSpectrumCase{"two_masks", kMask20, kMaskFlat, -45.0, 0.00625},
+        // A spectrum whose axis runs from the highest frequency down.
+        LongSpectrumCase{"descending", kMask20, kMaskFlat, 45.0, -0.00625}));
 
 }  // namespace
 }  // namespace zr6050ext

@@ -32,9 +32,20 @@ int AddLower(bool ht40, const double (&s)[8]) {
 }
 
 // Every case starts with the four user masks undefined, also when the cases
-// share one process.
-// Each test runs in a process of its own, where the user masks start undefined.
-class UserMask : public ::testing::Test {};
+// share one process: a definition whose break points are out of order is
+// refused and leaves its mask undefined.
+class UserMask : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    constexpr double kOutOfOrder[8] = {5, -10, 4, -20, 15, -30, 20, -40};
+    for (bool ht40 : {false, true}) {
+      ASSERT_NE(AddUpper(ht40, kOutOfOrder), 0);
+      ASSERT_NE(AddLower(ht40, kOutOfOrder), 0);
+      ASSERT_TRUE(UserSegmentsMask(MaskSide::Upper, ht40).empty());
+      ASSERT_TRUE(UserSegmentsMask(MaskSide::Lower, ht40).empty());
+    }
+  }
+};
 
 TEST_F(UserMask, StoresTheCarrierPointAndTheBreakPoints) {
   ASSERT_EQ(AddUpper(false, {5, -10, 10, -20, 15, -30, 20, -40}), 0);
