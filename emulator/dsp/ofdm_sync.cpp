@@ -48,12 +48,28 @@ double EstimateLongTrainingOffset(std::span<const Complex> x, std::size_t firstL
 
 void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, double cyclesAtFirst) {
   // The rotation is stepped by complex multiplication and re-anchored from
-  // the exact phase every 256 samples, so rounding cannot accumulate.
-  constexpr std::size_t kBlock = 256;
+  // the exact phase every 256 samples, so rounding cannot accumulate. Four
+  // whole blocks go side by side, so their chains of products overlap.
+  constexpr std::size_t kBlock = 256, kSide = 4;
   const double w = -2.0 * std::numbers::pi * cyclesPerSample;
   const Complex step = std::polar(1.0, w);
-  for (std::size_t block = 0; block < x.size(); block += kBlock) {
-    Complex rotor = std::polar(1.0, w * static_cast<double>(block) - 2.0 * std::numbers::pi * cyclesAtFirst);
+  const auto anchor = [&](std::size_t block) {
+    return std::polar(1.0, w * static_cast<double>(block) - 2.0 * std::numbers::pi * cyclesAtFirst);
+  };
+  std::size_t block = 0;
+  for (; block + kSide * kBlock <= x.size(); block += kSide * kBlock) {
+    std::array<Complex, kSide> rotor;
+    for (std::size_t l = 0; l < kSide; ++l) rotor[l] = anchor(block + l * kBlock);
+    Complex* at = x.data() + block;
+    for (std::size_t n = 0; n < kBlock; ++n) {
+      for (std::size_t l = 0; l < kSide; ++l) {
+        at[l * kBlock + n] = Multiply(at[l * kBlock + n], rotor[l]);
+        rotor[l] = Multiply(rotor[l], step);
+      }
+    }
+  }
+  for (; block < x.size(); block += kBlock) {
+    Complex rotor = anchor(block);
     const std::size_t end = std::min(x.size(), block + kBlock);
     for (std::size_t n = block; n < end; ++n) {
       x[n] = Multiply(x[n], rotor);

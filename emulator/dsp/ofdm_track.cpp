@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/ofdm_demap.h"
 
 namespace emu::dsp::ofdm {
@@ -33,23 +37,31 @@ Complex PilotCorrelation(std::span<const Complex> row, const ChannelEstimate& ch
   return sum;
 }
 
+// atan(t) for |t| <= tan(pi / 8) as t (1 - t^2/3 + t^4/5 - ... + t^20/21),
+// the series exact to 1e-9 there; coefficients 1/1, -1/3, .. 1/21 and the
+// Horner steps from the last.
+constexpr std::array<double, 11> kAtanSeries = [] {
+  std::array<double, 11> c{};
+  for (int k = 1; k <= 21; k += 2) c[static_cast<std::size_t>(k / 2)] = (k % 4 == 1 ? 1.0 : -1.0) / k;
+  return c;
+}();
+constexpr double kTanEighth = 0.41421356237309505;
+
 // arg(z) for the small residual phases of a derotated subcarrier, within
 // 1e-9 rad anywhere: the quadrant and octant reduce it to atan(t) with
-// |t| <= tan(pi / 8), whose series to t^21 is then exact to 1e-9.
+// |t| <= tan(pi / 8) (atan(t) = pi/4 + atan((t - 1) / (t + 1)) brings t
+// above tan(pi/8) down), where the series holds.
 double Angle(Complex z) {
   const double x = std::abs(z.real()), y = std::abs(z.imag());
   if (!(x > 0.0 || y > 0.0)) return 0.0;
   // atan(y / x) for 0 <= y <= x (the other octant by pi/2 - atan(x / y)).
   const bool swapped = y > x;
   double t = swapped ? x / y : y / x;
-  // atan(t) = pi/4 + atan((t - 1) / (t + 1)) brings t above tan(pi/8) down.
-  constexpr double kTanEighth = 0.41421356237309505;
   const bool shifted = t > kTanEighth;
   if (shifted) t = (t - 1.0) / (t + 1.0);
   const double t2 = t * t;
-  double series = 1.0 / 21.0;
-  for (int k = 19; k >= 1; k -= 2) series = (k % 4 == 1 ? 1.0 : -1.0) / k + t2 * series;
-  // series = 1 - t^2/3 + t^4/5 - ... + t^20/21 (Horner).
+  double series = kAtanSeries[10];
+  for (std::size_t k = 10; k-- > 0;) series = kAtanSeries[k] + t2 * series;
   double a = t * series;
   if (shifted) a += kPi / 4.0;
   if (swapped) a = kPi / 2.0 - a;
@@ -58,6 +70,42 @@ double Angle(Complex z) {
 }
 
 }  // namespace
+
+void Angles(const Complex* z, std::size_t count, double* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Two at a time, every branch of Angle taken as a selection between both
+  // of its results: the same operations on each value, so the same angles.
+  const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), tanEighth = _mm_set1_pd(kTanEighth),
+                one = _mm_set1_pd(1.0), quarter = _mm_set1_pd(kPi / 4.0), halfPi = _mm_set1_pd(kPi / 2.0),
+                pi = _mm_set1_pd(kPi);
+  const auto select = [](__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+  };
+  for (; i + 2 <= count; i += 2) {
+    const __m128d first = _mm_loadu_pd(reinterpret_cast<const double*>(z + i));
+    const __m128d second = _mm_loadu_pd(reinterpret_cast<const double*>(z + i + 1));
+    const __m128d re = _mm_unpacklo_pd(first, second), im = _mm_unpackhi_pd(first, second);
+    const __m128d x = _mm_andnot_pd(sign, re), y = _mm_andnot_pd(sign, im);
+    const __m128d swapped = _mm_cmpgt_pd(y, x);
+    __m128d t = select(swapped, _mm_div_pd(x, y), _mm_div_pd(y, x));
+    const __m128d shifted = _mm_cmpgt_pd(t, tanEighth);
+    t = select(shifted, _mm_div_pd(_mm_sub_pd(t, one), _mm_add_pd(t, one)), t);
+    const __m128d t2 = _mm_mul_pd(t, t);
+    __m128d series = _mm_set1_pd(kAtanSeries[10]);
+    for (std::size_t k = 10; k-- > 0;) series = _mm_add_pd(_mm_set1_pd(kAtanSeries[k]), _mm_mul_pd(t2, series));
+    __m128d a = _mm_mul_pd(t, series);
+    a = select(shifted, _mm_add_pd(a, quarter), a);
+    a = select(swapped, _mm_sub_pd(halfPi, a), a);
+    a = select(_mm_cmplt_pd(re, zero), _mm_sub_pd(pi, a), a);
+    a = select(_mm_cmplt_pd(im, zero), _mm_xor_pd(a, sign), a);
+    // Zero for z = 0 (and NaN parts), as Angle.
+    a = _mm_and_pd(a, _mm_or_pd(_mm_cmpgt_pd(x, zero), _mm_cmpgt_pd(y, zero)));
+    _mm_storeu_pd(out + i, a);
+  }
+#endif
+  for (; i < count; ++i) out[i] = Angle(z[i]);
+}
 
 double PilotPhase(std::span<const Complex> row, const ChannelEstimate& channel, int n) {
   return std::arg(PilotCorrelation(row, channel, n, nullptr));
@@ -144,13 +192,22 @@ double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex
     const Complex derotate = commonSize > 0.0 ? std::conj(common) / commonSize : Complex(1.0);
     // Radians per subcarrier index of this symbol's delay.
     const double x1 = 2.0 * kPi * SymbolDelay(n) / phy::kFftSize;
+    // The phases of the subcarriers with a reference, in one pass.
+    std::array<Complex, kNumOccupied> about;
+    std::array<std::size_t, kNumOccupied> which;
+    std::size_t used = 0;
     for (std::size_t i = 0; i < kNumOccupied; ++i) {
-      const Complex r = reference[base + Bin(kOccupied[i])];
-      if (r == 0.0) continue;
-      const double w = channelPower[i] * std::norm(r);
-      const double phase = Angle(Multiply(turned[i], derotate));
+      if (reference[base + Bin(kOccupied[i])] == 0.0) continue;
+      about[used] = Multiply(turned[i], derotate);
+      which[used++] = i;
+    }
+    std::array<double, kNumOccupied> phases;
+    Angles(about.data(), used, phases.data());
+    for (std::size_t u = 0; u < used; ++u) {
+      const std::size_t i = which[u];
+      const double w = channelPower[i] * std::norm(reference[base + Bin(kOccupied[i])]);
       const double x = x1 * kOccupied[i];
-      numerator += w * phase * x;
+      numerator += w * phases[u] * x;
       denominator += w * x * x;
     }
   }
@@ -158,16 +215,26 @@ double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex
 }
 
 void RemoveClockDrift(std::span<Complex> rows, int numSymbols, double drift) {
-  for (int n = 0; n < numSymbols; ++n) {
-    const double tau = drift * SymbolDelay(n);
-    const std::size_t base = static_cast<std::size_t>(n) * kBins;
-    // exp(-j 2 pi k tau / 64) for k = -26 .. 26, stepped from k = -26 by
-    // one subcarrier's turn (53 products keep the rounding near 1e-14).
-    const double w = -2.0 * kPi * tau / phy::kFftSize;
-    const Complex step(std::cos(w), std::sin(w));
-    Complex turn = std::polar(1.0, -26.0 * w);
-    for (int k = -26; k <= 26; ++k, turn = Multiply(turn, step)) {
-      if (k != 0) rows[base + Bin(k)] = Multiply(rows[base + Bin(k)], turn);
+  // exp(-j 2 pi k tau / 64) for k = -26 .. 26, stepped from k = -26 by one
+  // subcarrier's turn (53 products keep the rounding near 1e-14). Four
+  // symbols go side by side, so their chains of products overlap.
+  constexpr int kSide = 4;
+  for (int first = 0; first < numSymbols; first += kSide) {
+    const int lanes = std::min(kSide, numSymbols - first);
+    std::array<Complex, kSide> step{}, turn{};
+    std::array<Complex*, kSide> row{};
+    for (int l = 0; l < lanes; ++l) {
+      const double tau = drift * SymbolDelay(first + l);
+      const double w = -2.0 * kPi * tau / phy::kFftSize;
+      step[static_cast<std::size_t>(l)] = Complex(std::cos(w), std::sin(w));
+      turn[static_cast<std::size_t>(l)] = std::polar(1.0, -26.0 * w);
+      row[static_cast<std::size_t>(l)] = rows.data() + static_cast<std::size_t>(first + l) * kBins;
+    }
+    for (int k = -26; k <= 26; ++k) {
+      for (std::size_t l = 0; l < static_cast<std::size_t>(lanes); ++l) {
+        if (k != 0) row[l][Bin(k)] = Multiply(row[l][Bin(k)], turn[l]);
+        turn[l] = Multiply(turn[l], step[l]);
+      }
     }
   }
 }

@@ -43,6 +43,10 @@ std::vector<Complex> Decide(std::span<const Complex> rows, int numSymbols, int b
 // Only the known pilots of every row (zero elsewhere).
 std::vector<Complex> KnownPilots(int numSymbols);
 
+// arg(z[i]) for i < count into out, within 1e-9 rad of the exact angle
+// (0 for z = 0): the phases the clock drift fit uses.
+void Angles(const Complex* z, std::size_t count, double* out);
+
 // Symbol clock error as a fraction (positive: the transmitter's clock runs
 // fast, so each symbol arrives earlier than the last by that fraction of its
 // delay): a timing drift tau_n = drift x SymbolDelay(n) samples turns bin k
