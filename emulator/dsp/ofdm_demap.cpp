@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace emu::dsp::ofdm {
 namespace {
 
@@ -88,12 +92,30 @@ void NearestPoints(std::span<const Complex> row, int bitsPerSubcarrier, std::spa
   // first brought into [-top, top] (which keeps each level's own decision
   // region; a NaN is taken as 0), then 2 floor(v / 2) + 1, the floor by
   // truncation of a positive value.
+#if defined(__SSE2__)
+  // Both axes of a point at once, by the same operations.
+  const __m128d scale = _mm_set1_pd(inverse), kmod = _mm_set1_pd(k), limit = _mm_set1_pd(top),
+                half = _mm_set1_pd(0.5), four = _mm_set1_pd(4.0), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0),
+                sign = _mm_set1_pd(-0.0);
+  const __m128i fourInt = _mm_set1_epi32(4);
+  for (int subcarrier : phy::kDataSubcarriers) {
+    const auto bin = static_cast<std::size_t>(phy::FftBin(subcarrier));
+    const __m128d v = _mm_mul_pd(_mm_loadu_pd(reinterpret_cast<const double*>(&row[bin])), scale);
+    __m128d u = _mm_mul_pd(half, _mm_sub_pd(_mm_andnot_pd(sign, _mm_add_pd(v, limit)),
+                                            _mm_andnot_pd(sign, _mm_sub_pd(v, limit))));
+    u = _mm_and_pd(u, _mm_cmpord_pd(u, u));
+    const __m128i index = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(half, u), four)), fourInt);
+    const __m128d level = _mm_add_pd(_mm_mul_pd(two, _mm_cvtepi32_pd(index)), one);
+    _mm_storeu_pd(reinterpret_cast<double*>(&out[bin]), _mm_mul_pd(kmod, level));
+  }
+#else
   const auto level = [top](double v) {
     double u = ClipTo(v, top);
     if (!(u == u)) u = 0.0;
     return 2.0 * (static_cast<int>(0.5 * u + 4.0) - 4) + 1.0;
   };
   each([&](Complex z) { return Complex(k * level(z.real() * inverse), k * level(z.imag() * inverse)); });
+#endif
 }
 
 void SoftBits(Complex z, int bitsPerSubcarrier, double weight, float* out) {
