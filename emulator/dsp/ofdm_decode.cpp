@@ -17,28 +17,28 @@ std::vector<std::uint8_t> DecodeCodedBits(std::span<const float> soft, const phy
 namespace {
 
 // What re-encoding a rate needs, made once per rate: for each interleaved
-// position m of a symbol the coded bit it carries (the interleaver table
-// inverted), the constellation point of every N_BPSC-bit index (b0 the most
-// significant, as MapBits), and which rate-1/2 outputs of a puncturing
-// period are sent.
+// position of a symbol, which of the symbol's rate-1/2 encoder outputs
+// (A0 B0 A1 B1 ..) it carries after puncturing (Figure 17-9; a symbol's
+// N_DBPS bits always span whole puncturing periods) and interleaving (the
+// interleaver table inverted), and the constellation point of every
+// N_BPSC-bit index (b0 the most significant, as MapBits).
 struct ReencodeTables {
-  std::vector<int> source;                      // interleaved position -> coded bit of the symbol
+  std::vector<int> source;
   std::array<Complex, 64> points{};
-  std::array<bool, 8> keep{};
-  std::size_t period = 0;
   explicit ReencodeTables(const phy::RateParams& rate) {
     const std::vector<int> table = phy::InterleaverTable(rate);
+    const std::vector<bool> pattern = phy::PuncturePattern(rate.codeRateNum, rate.codeRateDen);
+    std::vector<int> kept;
+    for (std::size_t i = 0; kept.size() < table.size(); ++i)
+      if (pattern[i % pattern.size()]) kept.push_back(static_cast<int>(i));
     source.resize(table.size());
-    for (std::size_t k = 0; k < table.size(); ++k) source[static_cast<std::size_t>(table[k])] = static_cast<int>(k);
+    for (std::size_t k = 0; k < table.size(); ++k) source[static_cast<std::size_t>(table[k])] = kept[k];
     const int n = rate.bitsPerSubcarrier;
     for (unsigned index = 0; index < (1U << n); ++index) {
       std::array<std::uint8_t, 6> b{};
       for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = (index >> (n - 1 - i)) & 1U;
       points[index] = phy::MapBits(std::span(b).first(static_cast<std::size_t>(n)), n);
     }
-    const std::vector<bool> pattern = phy::PuncturePattern(rate.codeRateNum, rate.codeRateDen);
-    std::copy(pattern.begin(), pattern.end(), keep.begin());
-    period = pattern.size();
   }
 };
 
@@ -57,13 +57,13 @@ const ReencodeTables& TablesOf(const phy::RateParams& rate) {
 }  // namespace
 
 // The transmitter's chain (ConvolutionalEncode, Puncture, ModulateSymbol)
-// in one pass over the bits: the encoder's punctured output is written
-// symbol by symbol, and each subcarrier's point looked up by the index its
+// symbol by symbol: the encoder's outputs of the symbol's N_DBPS bits, then
+// each subcarrier's point looked up by the index its punctured and
 // interleaved bits form.
 std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, const phy::RateParams& rate,
                                   int numSymbols) {
   const ReencodeTables& tables = TablesOf(rate);
-  const auto perSymbol = static_cast<std::size_t>(rate.codedBitsPerSymbol);
+  const auto perSymbol = static_cast<std::size_t>(rate.dataBitsPerSymbol);
   const auto nbpsc = static_cast<std::size_t>(rate.bitsPerSubcarrier);
   // Register bit d holds the input d bits back (Figure 17-8); outputs A
   // (g0 = 133 octal) and B (g1 = 171 octal) of each register value.
@@ -77,24 +77,15 @@ std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, con
     return t;
   }();
   std::vector<Complex> rows(static_cast<std::size_t>(numSymbols) * phy::kFftSize);
-  std::vector<std::uint8_t> coded(perSymbol + 2);
+  std::vector<std::uint8_t> coded(2 * perSymbol);
   unsigned reg = 0;
-  std::size_t next = 0, phase = 0;
+  std::size_t next = 0;
   for (int n = 0; n < numSymbols; ++n) {
-    std::size_t filled = 0;
-    // The rate-1/2 outputs of the next bits until the symbol is full (a
-    // symbol always ends on a whole input bit: N_CBPS is a whole number of
-    // puncturing periods' kept outputs for every rate).
-    while (filled < perSymbol) {
+    for (std::size_t i = 0; i < perSymbol; ++i, ++next) {
       const unsigned bit = next < decodedBits.size() ? decodedBits[next] & 1U : 0U;
-      ++next;
       reg = ((reg << 1) | bit) & 0x7FU;
-      coded[filled] = outputs[reg][0];
-      filled += tables.keep[phase] ? 1 : 0;
-      if (++phase == tables.period) phase = 0;
-      coded[filled] = outputs[reg][1];
-      filled += tables.keep[phase] ? 1 : 0;
-      if (++phase == tables.period) phase = 0;
+      coded[2 * i] = outputs[reg][0];
+      coded[2 * i + 1] = outputs[reg][1];
     }
     Complex* row = rows.data() + static_cast<std::size_t>(n) * phy::kFftSize;
     const int* source = tables.source.data();
