@@ -39,25 +39,13 @@ struct Branches {
 };
 
 // From state 0 after the last step back to the start: the newest bit of each
-// state is the input that led there. State s's decision is bit s of each word.
+// state is the input that led there.
 std::vector<std::uint8_t> TraceBack(const std::vector<std::uint64_t>& decisions) {
   std::vector<std::uint8_t> bits(decisions.size());
   unsigned state = 0;
   for (std::size_t t = decisions.size(); t-- > 0;) {
     bits[t] = static_cast<std::uint8_t>(state & 1U);
     state = (state >> 1) | (static_cast<unsigned>((decisions[t] >> state) & 1U) << 5);
-  }
-  return bits;
-}
-
-// The same with state s's decision at bit place[s] of each word.
-std::vector<std::uint8_t> TraceBack(const std::vector<std::uint64_t>& decisions,
-                                    const std::array<std::uint8_t, kStates>& place) {
-  std::vector<std::uint8_t> bits(decisions.size());
-  unsigned state = 0;
-  for (std::size_t t = decisions.size(); t-- > 0;) {
-    bits[t] = static_cast<std::uint8_t>(state & 1U);
-    state = (state >> 1) | (static_cast<unsigned>((decisions[t] >> place[state]) & 1U) << 5);
   }
   return bits;
 }
@@ -172,70 +160,116 @@ std::vector<std::uint8_t> DecodeSse2(const std::vector<std::uint8_t>& symbols, s
 
 #if ZREMU_VITERBI_AVX2
 
-// Where the AVX2 loop leaves each new state's decision in its word: for
-// old states i = 16j + b, packs puts the decisions into 2i (even) and
-// 2i + 1 (odd) as bytes [even b = 0..7, odd 0..7 | even 8..15, odd 8..15]
-// of half j, so new state s = 32j + 2i' + u (i' = 0..15) sits at bit
-// 32j + 16 (i' / 8) + 8u + i' % 8.
-const std::array<std::uint8_t, kStates> kAvx2DecisionBit = [] {
-  std::array<std::uint8_t, kStates> place{};
-  for (unsigned s = 0; s < kStates; ++s) {
-    const unsigned j = s >> 5, i = (s & 31U) >> 1, u = s & 1U;
-    place[s] = static_cast<std::uint8_t>(32 * j + 16 * (i / 8) + 8 * u + i % 8);
-  }
-  return place;
-}();
-
 // The SSE2 loop sixteen states at a time, compiled for AVX2 and used only
-// when the processor has it. Registers hold old states 16j .. 16j + 15; the
-// 256-bit unpacks work within each 128-bit half, so the two halves of the
-// new metrics are put back in state order with a lane permute. The decision
-// bits stay where packs leaves them and the traceback finds them through
-// kAvx2DecisionBit. Same metrics, renormalisation and decisions.
+// when the processor has it. The 256-bit unpacks work within each 128-bit
+// half, and moving data across the halves costs the most, so the state
+// order in the registers alternates between two layouts:
+//   natural: register r holds states 16r .. 16r + 15;
+//   split:   the unpacks of a step from natural order leave new states
+//            [0..7 | 16..23], [8..15 | 24..31], [32..39 | 48..55],
+//            [40..47 | 56..63], in which old states i and i + 32 still sit in
+//            the same lane of registers r and r + 2, so the next step runs on
+//            them directly (with its own flip masks), and only its output
+//            is put back in natural order by lane permutes.
+// The decisions come out with the even and odd new state of a lane side by
+// side, which is state order for a natural step; a split step's two middle
+// 16-bit quarters are swapped into it. Same metrics, renormalisation and
+// decisions as the plain loop.
+namespace {
+
+// Old state in lane l (0..15) of register j (0, 1) of the split layout.
+constexpr unsigned SplitState(unsigned j, unsigned l) { return l < 8 ? 8 * j + l : 16 + 8 * j + (l - 8); }
+
+std::array<std::int16_t, 32> SplitFlipMask(unsigned polynomial) {
+  const std::array<std::int16_t, 32> natural = FlipMask(polynomial);
+  std::array<std::int16_t, 32> m{};
+  for (unsigned j = 0; j < 2; ++j)
+    for (unsigned l = 0; l < 16; ++l) m[16 * j + l] = natural[SplitState(j, l)];
+  return m;
+}
+
+}  // namespace
+
+// One step: butterflies of the old states in lanes of registers j and
+// j + 2 of `metric` (with the flip masks of their layout), new metrics to
+// out[2j], out[2j + 1] as the unpacks leave them, the decisions to *word in
+// state order.
+template <bool kSplit>
+__attribute__((target("avx2"), always_inline)) inline void StepAvx2(const __m256i* metric, const __m256i* flipA,
+                                                                     const __m256i* flipB, const std::uint32_t* symbols,
+                                                                     __m256i* out, std::uint64_t* word) {
+  const __m256i full = _mm256_set1_epi16(510);
+  // The even new state's decision in the low byte of each lane, the odd
+  // one's in the high byte.
+  const __m256i oddByte = _mm256_set1_epi16(static_cast<std::int16_t>(0xFF00));
+  const __m256i sa = _mm256_set1_epi32(static_cast<int>(symbols[0]));
+  const __m256i sb = _mm256_set1_epi32(static_cast<int>(symbols[1]));
+  std::uint32_t mask[2];
+  for (int j = 0; j < 2; ++j) {
+    const __m256i bm = _mm256_add_epi16(_mm256_xor_si256(sa, flipA[j]), _mm256_xor_si256(sb, flipB[j]));
+    const __m256i cbm = _mm256_sub_epi16(full, bm);
+    const __m256i lo = metric[j], hi = metric[j + 2];
+    const __m256i m0e = _mm256_add_epi16(lo, bm), m1e = _mm256_add_epi16(hi, cbm);
+    const __m256i m0o = _mm256_add_epi16(lo, cbm), m1o = _mm256_add_epi16(hi, bm);
+    const __m256i even = _mm256_min_epi16(m0e, m1e), odd = _mm256_min_epi16(m0o, m1o);
+    const __m256i takeEven = _mm256_cmpgt_epi16(m0e, m1e), takeOdd = _mm256_cmpgt_epi16(m0o, m1o);
+    out[2 * j] = _mm256_unpacklo_epi16(even, odd);
+    out[2 * j + 1] = _mm256_unpackhi_epi16(even, odd);
+    const __m256i take = _mm256_blendv_epi8(takeEven, takeOdd, oddByte);
+    mask[j] = static_cast<std::uint32_t>(_mm256_movemask_epi8(take));
+  }
+  if constexpr (kSplit) {
+    *word = (mask[0] & 0xFFFFU) | (std::uint64_t{mask[1] & 0xFFFFU} << 16) | (std::uint64_t{mask[0] >> 16} << 32) |
+            (std::uint64_t{mask[1] >> 16} << 48);
+  } else {
+    *word = mask[0] | (std::uint64_t{mask[1]} << 32);
+  }
+}
+
 __attribute__((target("avx2"))) std::vector<std::uint8_t> DecodeAvx2(const std::vector<std::uint8_t>& symbols,
                                                                       std::size_t pairs) {
-  alignas(32) static const std::array<std::int16_t, 32> flipA = FlipMask(kG0);
-  alignas(32) static const std::array<std::int16_t, 32> flipB = FlipMask(kG1);
+  alignas(32) static const std::array<std::int16_t, 32> naturalA = FlipMask(kG0);
+  alignas(32) static const std::array<std::int16_t, 32> naturalB = FlipMask(kG1);
+  alignas(32) static const std::array<std::int16_t, 32> splitA = SplitFlipMask(kG0);
+  alignas(32) static const std::array<std::int16_t, 32> splitB = SplitFlipMask(kG1);
+  __m256i fa[2], fb[2], sfa[2], sfb[2];
+  for (int j = 0; j < 2; ++j) {
+    fa[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(naturalA.data() + 16 * j));
+    fb[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(naturalB.data() + 16 * j));
+    sfa[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(splitA.data() + 16 * j));
+    sfb[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(splitB.data() + 16 * j));
+  }
+  // Each symbol in both halves of a 32-bit word, so a step reads it with a
+  // broadcast load.
+  thread_local std::vector<std::uint32_t> doubled;
+  doubled.resize(symbols.size());
+  for (std::size_t i = 0; i < symbols.size(); ++i) doubled[i] = symbols[i] * 0x10001U;
   __m256i metric[4];
   for (auto& m : metric) m = _mm256_set1_epi16(10000);
   metric[0] = _mm256_insert_epi16(metric[0], 0, 0);
-  const __m256i full = _mm256_set1_epi16(510);
-  __m256i fa[2], fb[2];
-  for (int j = 0; j < 2; ++j) {
-    fa[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(flipA.data() + 16 * j));
-    fb[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(flipB.data() + 16 * j));
-  }
-  std::vector<std::uint64_t> decisions(pairs, 0);
-  for (std::size_t t = 0; t < pairs; ++t) {
-    const __m256i sa = _mm256_set1_epi16(symbols[2 * t]), sb = _mm256_set1_epi16(symbols[2 * t + 1]);
-    __m256i next[4];
-    std::uint64_t word = 0;
-    for (int j = 0; j < 2; ++j) {
-      const __m256i bm = _mm256_add_epi16(_mm256_xor_si256(sa, fa[j]), _mm256_xor_si256(sb, fb[j]));
-      const __m256i cbm = _mm256_sub_epi16(full, bm);
-      const __m256i lo = metric[j], hi = metric[j + 2];
-      const __m256i m0e = _mm256_add_epi16(lo, bm), m1e = _mm256_add_epi16(hi, cbm);
-      const __m256i m0o = _mm256_add_epi16(lo, cbm), m1o = _mm256_add_epi16(hi, bm);
-      const __m256i even = _mm256_min_epi16(m0e, m1e), odd = _mm256_min_epi16(m0o, m1o);
-      const __m256i takeEven = _mm256_cmpgt_epi16(m0e, m1e), takeOdd = _mm256_cmpgt_epi16(m0o, m1o);
-      // unpacklo: new states of old i = 16j + 0..3 | 16j + 8..11; unpackhi:
-      // 16j + 4..7 | 16j + 12..15.
-      const __m256i nlo = _mm256_unpacklo_epi16(even, odd), nhi = _mm256_unpackhi_epi16(even, odd);
-      next[2 * j] = _mm256_permute2x128_si256(nlo, nhi, 0x20);
-      next[2 * j + 1] = _mm256_permute2x128_si256(nlo, nhi, 0x31);
-      // Decisions as packs leaves them, in the order kAvx2DecisionBit names.
-      const __m256i packed = _mm256_packs_epi16(takeEven, takeOdd);
-      word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(packed))) << (32 * j);
+  thread_local std::vector<std::uint64_t> decisions;
+  decisions.resize(pairs);
+  for (std::size_t t = 0; t < pairs; t += 2) {
+    // Natural order in, split order out: registers 0..3 hold new states
+    // [0..7 | 16..23], [8..15 | 24..31], [32..39 | 48..55], [40..47 | 56..63].
+    __m256i split[4];
+    StepAvx2<false>(metric, fa, fb, &doubled[2 * t], split, &decisions[t]);
+    if (t + 1 == pairs) break;
+    // Split order in; the unpacks leave [0..7 | 32..39], [8..15 | 40..47],
+    // [16..23 | 48..55], [24..31 | 56..63], which the permutes put back.
+    __m256i mixed[4];
+    StepAvx2<true>(split, sfa, sfb, &doubled[2 * t + 2], mixed, &decisions[t + 1]);
+    metric[0] = _mm256_permute2x128_si256(mixed[0], mixed[1], 0x20);
+    metric[1] = _mm256_permute2x128_si256(mixed[2], mixed[3], 0x20);
+    metric[2] = _mm256_permute2x128_si256(mixed[0], mixed[1], 0x31);
+    metric[3] = _mm256_permute2x128_si256(mixed[2], mixed[3], 0x31);
+    // Renormalise against state 0 every 16 steps (after the odd step t + 1).
+    if ((t + 1) % 16 == 15) {
+      const __m256i base = _mm256_set1_epi16(static_cast<std::int16_t>(_mm256_extract_epi16(metric[0], 0)));
+      for (auto& m : metric) m = _mm256_sub_epi16(m, base);
     }
-    if (t % 16 == 15) {
-      const __m256i base = _mm256_set1_epi16(static_cast<std::int16_t>(_mm256_extract_epi16(next[0], 0)));
-      for (int j = 0; j < 4; ++j) metric[j] = _mm256_sub_epi16(next[j], base);
-    } else {
-      for (int j = 0; j < 4; ++j) metric[j] = next[j];
-    }
-    decisions[t] = word;
   }
-  return TraceBack(decisions, kAvx2DecisionBit);
+  return TraceBack(decisions);
 }
 #endif
 
