@@ -6,6 +6,10 @@
 #include <complex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace emu::dsp::ofdm {
 namespace {
 
@@ -17,29 +21,46 @@ constexpr double kShortTrainingMetric = 0.7;
 
 void SamplePower(std::span<const Complex> x, std::vector<double>& power) {
   power.resize(x.size());
-  for (std::size_t n = 0; n < x.size(); ++n) power[n] = x[n].real() * x[n].real() + x[n].imag() * x[n].imag();
+  std::size_t n = 0;
+#if defined(__SSE2__)
+  // Two samples at a time: (re, im) of each unpacked into a vector of real
+  // parts and one of imaginary parts, the same products and sum.
+  for (; n + 2 <= x.size(); n += 2) {
+    const __m128d first = _mm_loadu_pd(reinterpret_cast<const double*>(&x[n]));
+    const __m128d second = _mm_loadu_pd(reinterpret_cast<const double*>(&x[n + 1]));
+    const __m128d re = _mm_unpacklo_pd(first, second), im = _mm_unpackhi_pd(first, second);
+    _mm_storeu_pd(&power[n], _mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im)));
+  }
+#endif
+  for (; n < x.size(); ++n) power[n] = x[n].real() * x[n].real() + x[n].imag() * x[n].imag();
 }
 
 namespace {
 
+#if defined(__SSE2__)
+// Four running values kept two to a vector, back into their array.
+void Spill(__m128d low, __m128d high, std::array<double, 4>& to) {
+  _mm_storeu_pd(&to[0], low);
+  _mm_storeu_pd(&to[2], high);
+}
+#endif
+
 // The sliding sums of `window` values, out[n] = out[n - 4] + (in - gone)
 // with in and gone the sums of the four values entering and leaving the
 // window (as four independent running sums, so the additions do not wait on
-// each other). The four-value sums are taken once per position into a
-// buffer, so each output reads two of them instead of eight values.
-// `store(n, sum)` receives every out[n]; returns the largest.
-template <typename Store>
-double Slide(std::span<const double> power, std::size_t window, Store store) {
+// each other; with SSE2 two to a vector). The four-value sums are taken once
+// per position into a buffer, so each output reads two of them instead of
+// eight values. Writes every out[n] when `out` is given; returns the largest.
+double Slide(std::span<const double> power, std::size_t window, double* out) {
   const std::size_t count = power.size() - window + 1;
   double sum = 0.0;
   for (std::size_t n = 0; n < window; ++n) sum += power[n];
   std::array<double, 4> running{sum, sum, sum, sum};
-  store(0, sum);
   for (std::size_t n = 1; n < std::min<std::size_t>(count, 4); ++n) {
     sum += power[n + window - 1] - power[n - 1];
     running[n] = sum;
-    store(n, sum);
   }
+  if (out != nullptr) std::copy_n(running.begin(), std::min<std::size_t>(count, 4), out);
   if (count <= 4) return *std::max_element(running.begin(), running.begin() + static_cast<std::ptrdiff_t>(count));
   // four[m] = ((p[m] + p[m + 1]) + p[m + 2]) + p[m + 3] for m < count - 4 + window.
   thread_local std::vector<double> four;
@@ -51,16 +72,27 @@ double Slide(std::span<const double> power, std::size_t window, Store store) {
   const double* in = four.data() + window;
   const double* gone = four.data();
   std::size_t n = 4;
+#if defined(__SSE2__)
+  // largest = std::max(largest, running) is maxpd(running, largest): the
+  // first operand when larger, else the second (NaN included).
+  __m128d run01 = _mm_loadu_pd(&running[0]), run23 = _mm_loadu_pd(&running[2]);
+  __m128d top01 = run01, top23 = run23;
   for (; n + 4 <= count; n += 4) {
-    for (std::size_t i = 0; i < 4; ++i) {
-      running[i] = running[i] + (in[n + i - 4] - gone[n + i - 4]);
-      store(n + i, running[i]);
-      largest[i] = std::max(largest[i], running[i]);
+    run01 = _mm_add_pd(run01, _mm_sub_pd(_mm_loadu_pd(in + n - 4), _mm_loadu_pd(gone + n - 4)));
+    run23 = _mm_add_pd(run23, _mm_sub_pd(_mm_loadu_pd(in + n - 2), _mm_loadu_pd(gone + n - 2)));
+    if (out != nullptr) {
+      _mm_storeu_pd(out + n, run01);
+      _mm_storeu_pd(out + n + 2, run23);
     }
+    top01 = _mm_max_pd(run01, top01);
+    top23 = _mm_max_pd(run23, top23);
   }
+  Spill(run01, run23, running);
+  Spill(top01, top23, largest);
+#endif
   for (; n < count; ++n) {
     running[n % 4] = running[n % 4] + (in[n - 4] - gone[n - 4]);
-    store(n, running[n % 4]);
+    if (out != nullptr) out[n] = running[n % 4];
     largest[n % 4] = std::max(largest[n % 4], running[n % 4]);
   }
   return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
@@ -69,16 +101,17 @@ double Slide(std::span<const double> power, std::size_t window, Store store) {
 }  // namespace
 
 double SlidingSums(std::span<const double> power, std::size_t window, std::vector<double>& out) {
-  out.clear();
-  if (window == 0 || power.size() < window) return 0.0;
+  if (window == 0 || power.size() < window) {
+    out.clear();
+    return 0.0;
+  }
   out.resize(power.size() - window + 1);
-  double* to = out.data();
-  return Slide(power, window, [to](std::size_t n, double v) { to[n] = v; });
+  return Slide(power, window, out.data());
 }
 
 double LargestSlidingSum(std::span<const double> power, std::size_t window) {
   if (window == 0 || power.size() < window) return 0.0;
-  return Slide(power, window, [](std::size_t, double) {});
+  return Slide(power, window, nullptr);
 }
 
 MaxAndSum LargestAndTotal(std::span<const double> values) {
@@ -86,12 +119,27 @@ MaxAndSum LargestAndTotal(std::span<const double> values) {
   if (values.empty()) return result;
   std::array<double, 4> peak{values[0], values[0], values[0], values[0]}, total{};
   std::size_t n = 0;
+#if defined(__SSE2__)
+  // The four running maxima and sums two to a vector; peak < v ? v : peak
+  // is maxpd(v, peak).
+  __m128d peak01 = _mm_set1_pd(values[0]), peak23 = peak01, total01 = _mm_setzero_pd(), total23 = total01;
+  for (; n + 4 <= values.size(); n += 4) {
+    const __m128d v01 = _mm_loadu_pd(&values[n]), v23 = _mm_loadu_pd(&values[n + 2]);
+    total01 = _mm_add_pd(total01, v01);
+    total23 = _mm_add_pd(total23, v23);
+    peak01 = _mm_max_pd(v01, peak01);
+    peak23 = _mm_max_pd(v23, peak23);
+  }
+  Spill(peak01, peak23, peak);
+  Spill(total01, total23, total);
+#else
   for (; n + 4 <= values.size(); n += 4) {
     for (std::size_t i = 0; i < 4; ++i) {
       total[i] += values[n + i];
       peak[i] = peak[i] < values[n + i] ? values[n + i] : peak[i];
     }
   }
+#endif
   for (; n < values.size(); ++n) {
     total[0] += values[n];
     peak[0] = peak[0] < values[n] ? values[n] : peak[0];
