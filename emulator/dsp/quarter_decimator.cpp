@@ -181,8 +181,16 @@ void DecimateByFourWith(DecimatorKernel kernel, std::span<const Complex> input, 
   thread_local std::vector<float> even1, odd1, even2, odd2, out;
   // Stage 1's polyphase streams of the input, zero outside it (single
   // precision keeps the rounding near -140 dB, far below any EVM measured).
-  even1.assign(2 * (2 * firstPairs + kFirstPad), 0.0f);
-  odd1.assign(2 * (kFirstPad + 2 * firstPairs + kFirstPad), 0.0f);
+  // Only what the samples leave is cleared: the buffers are kept from one
+  // call to the next.
+  const auto clearFrom = [](std::vector<float>& v, std::size_t from) {
+    std::fill(v.begin() + static_cast<std::ptrdiff_t>(from), v.end(), 0.0f);
+  };
+  even1.resize(2 * (2 * firstPairs + kFirstPad));
+  odd1.resize(2 * (kFirstPad + 2 * firstPairs + kFirstPad));
+  clearFrom(even1, 2 * ((n + 1) / 2));
+  std::fill_n(odd1.begin(), 2 * kFirstPad, 0.0f);
+  clearFrom(odd1, 2 * kFirstPad + 2 * (n / 2));
   float* odd1Zero = odd1.data() + 2 * kFirstPad;
   for (std::size_t m = 0; 2 * m < n; ++m) {
     even1[2 * m] = static_cast<float>(input[2 * m].real());
@@ -193,8 +201,11 @@ void DecimateByFourWith(DecimatorKernel kernel, std::span<const Complex> input, 
     }
   }
   // Stage 1 writes its outputs straight into stage 2's streams.
-  even2.assign(2 * (2 * secondPairs + kSecondPad), 0.0f);
-  odd2.assign(2 * (kSecondPad + 2 * secondPairs + kSecondPad), 0.0f);
+  even2.resize(2 * (2 * secondPairs + kSecondPad));
+  odd2.resize(2 * (kSecondPad + 2 * secondPairs + kSecondPad));
+  clearFrom(even2, 2 * firstPairs);
+  std::fill_n(odd2.begin(), 2 * kSecondPad, 0.0f);
+  clearFrom(odd2, 2 * kSecondPad + 2 * firstPairs);
   float* odd2Zero = odd2.data() + 2 * kSecondPad;
   Halve(kernel, first, even1.data(), odd1Zero, firstPairs, [&](std::size_t p, Pair v) {
     std::memcpy(&even2[2 * p], &v, 2 * sizeof(float));
