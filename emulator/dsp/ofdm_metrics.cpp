@@ -48,12 +48,12 @@ IqImbalance EstimateIqImbalance(std::span<const Complex> rows, std::span<const C
       const std::size_t base = static_cast<std::size_t>(n) * kBins;
       const Complex u = decided[base + Bin(k)];
       const Complex v = std::conj(decided[base + Bin(-k)]);
-      const Complex y = rows[base + Bin(k)] * channel.h[Bin(k)];
+      const Complex y = Multiply(rows[base + Bin(k)], channel.h[Bin(k)]);
       uu += std::norm(u);
       vv += std::norm(v);
-      uv += std::conj(u) * v;
-      uy += std::conj(u) * y;
-      vy += std::conj(v) * y;
+      uv += Multiply(std::conj(u), v);
+      uy += Multiply(std::conj(u), y);
+      vy += Multiply(std::conj(v), y);
     }
     const double det = uu * vv - std::norm(uv);
     if (!(det > 1e-9 * uu * vv)) continue;  // too few symbols to tell X_k from X*_-k

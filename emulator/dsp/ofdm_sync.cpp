@@ -92,8 +92,8 @@ std::size_t FindLongTraining(std::span<const Complex> x, std::size_t searchBegin
     Complex c1 = 0.0, c2 = 0.0;
     double e = 0.0;
     for (std::size_t i = 0; i < kLong; ++i) {
-      c1 += x[n + i] * std::conj(reference[i]);
-      c2 += x[n + kLong + i] * std::conj(reference[i]);
+      c1 += Multiply(x[n + i], std::conj(reference[i]));
+      c2 += Multiply(x[n + kLong + i], std::conj(reference[i]));
       e += std::norm(x[n + i]) + std::norm(x[n + kLong + i]);
     }
     const double metric = std::abs(c1) + std::abs(c2);

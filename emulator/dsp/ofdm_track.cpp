@@ -177,32 +177,31 @@ double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex
   for (std::size_t i = 0; i < kNumOccupied; ++i) channelPower[i] = std::norm(channel.h[Bin(kOccupied[i])]);
   double numerator = 0.0;
   double denominator = 0.0;
+  // Per symbol, for the subcarriers with a reference (the others add
+  // nothing): which they are, the received value turned by the reference,
+  // and then derotated by the common phase.
+  std::array<std::size_t, kNumOccupied> which{};
+  std::array<Complex, kNumOccupied> turned{}, about{};
+  std::array<double, kNumOccupied> phases{};
   for (int n = 0; n < numSymbols; ++n) {
     const std::size_t base = static_cast<std::size_t>(n) * kBins;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < kNumOccupied; ++i)
+      if (reference[base + Bin(kOccupied[i])] != 0.0) which[used++] = i;
     // Common phase of the symbol from all its references, so that the
     // slope across the subcarriers is measured about it.
-    std::array<Complex, kNumOccupied> turned;
     Complex common = 0.0;
-    for (std::size_t i = 0; i < kNumOccupied; ++i) {
-      const std::size_t at = base + Bin(kOccupied[i]);
-      turned[i] = Multiply(rows[at], std::conj(reference[at]));
-      common += channelPower[i] * turned[i];
+    for (std::size_t u = 0; u < used; ++u) {
+      const std::size_t at = base + Bin(kOccupied[which[u]]);
+      turned[u] = Multiply(rows[at], std::conj(reference[at]));
+      common += channelPower[which[u]] * turned[u];
     }
     const double commonSize = std::abs(common);
     const Complex derotate = commonSize > 0.0 ? std::conj(common) / commonSize : Complex(1.0);
+    for (std::size_t u = 0; u < used; ++u) about[u] = Multiply(turned[u], derotate);
+    Angles(about.data(), used, phases.data());
     // Radians per subcarrier index of this symbol's delay.
     const double x1 = 2.0 * kPi * SymbolDelay(n) / phy::kFftSize;
-    // The phases of the subcarriers with a reference, in one pass.
-    std::array<Complex, kNumOccupied> about;
-    std::array<std::size_t, kNumOccupied> which;
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < kNumOccupied; ++i) {
-      if (reference[base + Bin(kOccupied[i])] == 0.0) continue;
-      about[used] = Multiply(turned[i], derotate);
-      which[used++] = i;
-    }
-    std::array<double, kNumOccupied> phases;
-    Angles(about.data(), used, phases.data());
     for (std::size_t u = 0; u < used; ++u) {
       const std::size_t i = which[u];
       const double w = channelPower[i] * std::norm(reference[base + Bin(kOccupied[i])]);
