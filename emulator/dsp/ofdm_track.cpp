@@ -4,9 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 #include "dsp/ofdm_demap.h"
 
@@ -71,40 +69,80 @@ double Angle(Complex z) {
 
 }  // namespace
 
-void Angles(const Complex* z, std::size_t count, double* out) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Two at a time, every branch of Angle taken as a selection between both
-  // of its results: the same operations on each value, so the same angles.
-  const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), tanEighth = _mm_set1_pd(kTanEighth),
-                one = _mm_set1_pd(1.0), quarter = _mm_set1_pd(kPi / 4.0), halfPi = _mm_set1_pd(kPi / 2.0),
-                pi = _mm_set1_pd(kPi);
-  const auto select = [](__m128d mask, __m128d yes, __m128d no) {
-    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-  };
-  for (; i + 2 <= count; i += 2) {
-    const __m128d first = _mm_loadu_pd(reinterpret_cast<const double*>(z + i));
-    const __m128d second = _mm_loadu_pd(reinterpret_cast<const double*>(z + i + 1));
-    const __m128d re = _mm_unpacklo_pd(first, second), im = _mm_unpackhi_pd(first, second);
-    const __m128d x = _mm_andnot_pd(sign, re), y = _mm_andnot_pd(sign, im);
-    const __m128d swapped = _mm_cmpgt_pd(y, x);
-    __m128d t = select(swapped, _mm_div_pd(x, y), _mm_div_pd(y, x));
-    const __m128d shifted = _mm_cmpgt_pd(t, tanEighth);
-    t = select(shifted, _mm_div_pd(_mm_sub_pd(t, one), _mm_add_pd(t, one)), t);
-    const __m128d t2 = _mm_mul_pd(t, t);
-    __m128d series = _mm_set1_pd(kAtanSeries[10]);
-    for (std::size_t k = 10; k-- > 0;) series = _mm_add_pd(_mm_set1_pd(kAtanSeries[k]), _mm_mul_pd(t2, series));
-    __m128d a = _mm_mul_pd(t, series);
-    a = select(shifted, _mm_add_pd(a, quarter), a);
-    a = select(swapped, _mm_sub_pd(halfPi, a), a);
-    a = select(_mm_cmplt_pd(re, zero), _mm_sub_pd(pi, a), a);
-    a = select(_mm_cmplt_pd(im, zero), _mm_xor_pd(a, sign), a);
-    // Zero for z = 0 (and NaN parts), as Angle.
-    a = _mm_and_pd(a, _mm_or_pd(_mm_cmpgt_pd(x, zero), _mm_cmpgt_pd(y, zero)));
-    _mm_storeu_pd(out + i, a);
+namespace {
+
+// Angle of as many values as a vector V of doubles holds (re and im apart),
+// every branch taken as a selection between both of its results: the same
+// operations on each value, so the same angles. Inlined into each loop, so
+// it takes the loop's vector width and instruction set; pointers only, so
+// no vector crosses a call.
+template <typename V, typename I>
+[[gnu::always_inline]] inline void AngleLanes(const double* reIn, const double* imIn, double* out) {
+  V re, im;
+  std::memcpy(&re, reIn, sizeof re);
+  std::memcpy(&im, imIn, sizeof im);
+  const I magnitude = I{} + 0x7FFFFFFFFFFFFFFFLL;
+  const V x = reinterpret_cast<V>(reinterpret_cast<I>(re) & magnitude);
+  const V y = reinterpret_cast<V>(reinterpret_cast<I>(im) & magnitude);
+  const I swapped = y > x;
+  V t = swapped ? x / y : y / x;
+  const I shifted = t > kTanEighth;
+  t = shifted ? (t - 1.0) / (t + 1.0) : t;
+  const V t2 = t * t;
+  V series = V{} + kAtanSeries[10];
+  for (std::size_t k = 10; k-- > 0;) series = kAtanSeries[k] + t2 * series;
+  V a = t * series;
+  a = shifted ? a + kPi / 4.0 : a;
+  a = swapped ? kPi / 2.0 - a : a;
+  a = re < 0.0 ? kPi - a : a;
+  a = im < 0.0 ? -a : a;
+  // Zero for z = 0 (and NaN parts), as Angle.
+  a = (x > 0.0 || y > 0.0) ? a : V{};
+  std::memcpy(out, &a, sizeof a);
+}
+
+// Real and imaginary parts of z[0 .. count) apart, for the vector loops.
+void SplitParts(const Complex* z, std::size_t count, double* re, double* im) {
+  for (std::size_t i = 0; i < count; ++i) {
+    re[i] = z[i].real();
+    im[i] = z[i].imag();
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZREMU_ANGLES_AVX 1
+// Four at a time with AVX where the processor has it (no fused
+// multiply-add: the same operations as the narrow loop).
+__attribute__((target("avx"))) std::size_t AnglesAvx(const double* re, const double* im, std::size_t count,
+                                                    double* out) {
+  typedef double Quad __attribute__((vector_size(32)));
+  typedef long long QuadMask __attribute__((vector_size(32)));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) AngleLanes<Quad, QuadMask>(re + i, im + i, out + i);
+  return i;
+}
 #endif
-  for (; i < count; ++i) out[i] = Angle(z[i]);
+
+}  // namespace
+
+void Angles(const Complex* z, std::size_t count, double* out) {
+  std::array<double, kNumOccupied> re, im;
+  std::size_t i = 0;
+  while (i < count) {
+    const std::size_t block = std::min(count - i, re.size());
+    SplitParts(z + i, block, re.data(), im.data());
+    std::size_t done = 0;
+#if ZREMU_ANGLES_AVX
+    static const bool avx = __builtin_cpu_supports("avx") != 0;
+    if (avx) done = AnglesAvx(re.data(), im.data(), block, out + i);
+#endif
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef long long PairMask __attribute__((vector_size(16)));
+    for (; done + 2 <= block; done += 2)
+      AngleLanes<Pair, PairMask>(re.data() + done, im.data() + done, out + i + done);
+    for (; done < block; ++done) out[i + done] = Angle(z[i + done]);
+    i += block;
+  }
 }
 
 double PilotPhase(std::span<const Complex> row, const ChannelEstimate& channel, int n) {
