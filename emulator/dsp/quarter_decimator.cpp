@@ -7,6 +7,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace emu::dsp {
 namespace {
 
@@ -192,14 +196,21 @@ void DecimateByFourWith(DecimatorKernel kernel, std::span<const Complex> input, 
   std::fill_n(odd1.begin(), 2 * kFirstPad, 0.0f);
   clearFrom(odd1, 2 * kFirstPad + 2 * (n / 2));
   float* odd1Zero = odd1.data() + 2 * kFirstPad;
-  for (std::size_t m = 0; 2 * m < n; ++m) {
-    even1[2 * m] = static_cast<float>(input[2 * m].real());
-    even1[2 * m + 1] = static_cast<float>(input[2 * m].imag());
-    if (2 * m + 1 < n) {
-      odd1Zero[2 * m] = static_cast<float>(input[2 * m + 1].real());
-      odd1Zero[2 * m + 1] = static_cast<float>(input[2 * m + 1].imag());
-    }
+  // Each sample's (re, im) to single precision (with SSE2 both parts in one
+  // conversion, rounded as the casts round).
+  const auto toFloats = [](const Complex& z, float* to) {
+#if defined(__SSE2__)
+    _mm_storel_pi(reinterpret_cast<__m64*>(to), _mm_cvtpd_ps(_mm_loadu_pd(reinterpret_cast<const double*>(&z))));
+#else
+    to[0] = static_cast<float>(z.real());
+    to[1] = static_cast<float>(z.imag());
+#endif
+  };
+  for (std::size_t m = 0; 2 * m + 1 < n; ++m) {
+    toFloats(input[2 * m], &even1[2 * m]);
+    toFloats(input[2 * m + 1], odd1Zero + 2 * m);
   }
+  if (n % 2 != 0) toFloats(input[n - 1], &even1[n - 1]);
   // Stage 1 writes its outputs straight into stage 2's streams.
   even2.resize(2 * (2 * secondPairs + kSecondPad));
   odd2.resize(2 * (kSecondPad + 2 * secondPairs + kSecondPad));
@@ -221,7 +232,14 @@ void DecimateByFourWith(DecimatorKernel kernel, std::span<const Complex> input, 
   Halve(kernel, second, even2.data(), odd2Zero, secondPairs,
         [&](std::size_t p, Pair v) { std::memcpy(&out[4 * p], &v, sizeof v); });
   output.resize(quarter);
-  for (std::size_t m = 0; m < quarter; ++m) output[m] = {out[2 * m], out[2 * m + 1]};
+  for (std::size_t m = 0; m < quarter; ++m) {
+#if defined(__SSE2__)
+    _mm_storeu_pd(reinterpret_cast<double*>(&output[m]),
+                  _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&out[2 * m])))));
+#else
+    output[m] = {out[2 * m], out[2 * m + 1]};
+#endif
+  }
 }
 
 }  // namespace emu::dsp
