@@ -223,7 +223,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   for (int n = 0; n < count; ++n) {
     Complex* row = rows.data() + static_cast<std::size_t>(n) * kBins;
     Transform(x, firstData + static_cast<std::size_t>(n) * phy::kSymbolLength + windowOffset, row);
-    for (std::size_t b = 0; b < kBins; ++b) row[b] *= channel.inverse[b];
+    for (std::size_t b = 0; b < kBins; ++b) row[b] = Multiply(row[b], channel.inverse[b]);
   }
   clock.Mark(StageTimes::kDemodulate);
 
