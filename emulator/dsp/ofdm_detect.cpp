@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -45,12 +46,75 @@ void Spill(__m128d low, __m128d high, std::array<double, 4>& to) {
 }
 #endif
 
+// The vector loops of Slide, for a vector V of two or four doubles; inlined
+// into each caller, so they take its vector width and instruction set.
+// four[m] = ((p[m] + p[m + 1]) + p[m + 2]) + p[m + 3] for m from `from` to
+// `to` (L at a time); returns where they stopped.
+template <typename V>
+[[gnu::always_inline]] inline std::size_t FourSums(const double* p, std::size_t from, std::size_t to, double* four) {
+  constexpr std::size_t kLanes = sizeof(V) / sizeof(double);
+  std::size_t m = from;
+  for (; m + kLanes <= to; m += kLanes) {
+    V a, b, c, d;
+    std::memcpy(&a, p + m, sizeof a);
+    std::memcpy(&b, p + m + 1, sizeof b);
+    std::memcpy(&c, p + m + 2, sizeof c);
+    std::memcpy(&d, p + m + 3, sizeof d);
+    const V sum = a + b + c + d;
+    std::memcpy(four + m, &sum, sizeof sum);
+  }
+  return m;
+}
+
+// The four running sums and their largest values (running[i] holds out[n]
+// for n = i mod 4), four outputs a step from n on; returns where it stopped.
+template <typename V>
+[[gnu::always_inline]] inline std::size_t RunSums(const double* in, const double* gone, std::size_t n,
+                                                  std::size_t count, double* out, double* running, double* largest) {
+  constexpr std::size_t kLanes = sizeof(V) / sizeof(double), kVectors = 4 / kLanes;
+  V run[kVectors], top[kVectors];
+  std::memcpy(run, running, sizeof run);
+  std::memcpy(top, largest, sizeof top);
+  for (; n + 4 <= count; n += 4) {
+    for (std::size_t r = 0; r < kVectors; ++r) {
+      V entering, leaving;
+      std::memcpy(&entering, in + n - 4 + kLanes * r, sizeof entering);
+      std::memcpy(&leaving, gone + n - 4 + kLanes * r, sizeof leaving);
+      run[r] = run[r] + (entering - leaving);
+      if (out != nullptr) std::memcpy(out + n + kLanes * r, &run[r], sizeof run[r]);
+      // std::max(top, run): run only where larger (a NaN run is passed over).
+      top[r] = run[r] > top[r] ? run[r] : top[r];
+    }
+  }
+  std::memcpy(running, run, sizeof run);
+  std::memcpy(largest, top, sizeof top);
+  return n;
+}
+
+typedef double Pair __attribute__((vector_size(16)));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZREMU_SLIDE_AVX 1
+// Both loops four doubles to a vector where the processor has AVX (the same
+// additions and comparisons lane by lane).
+__attribute__((target("avx"))) std::size_t FourSumsAvx(const double* p, std::size_t to, double* four) {
+  typedef double Quad __attribute__((vector_size(32)));
+  return FourSums<Quad>(p, 0, to, four);
+}
+__attribute__((target("avx"))) std::size_t RunSumsAvx(const double* in, const double* gone, std::size_t count,
+                                                      double* out, double* running, double* largest) {
+  typedef double Quad __attribute__((vector_size(32)));
+  return RunSums<Quad>(in, gone, 4, count, out, running, largest);
+}
+#endif
+
 // The sliding sums of `window` values, out[n] = out[n - 4] + (in - gone)
 // with in and gone the sums of the four values entering and leaving the
 // window (as four independent running sums, so the additions do not wait on
-// each other; with SSE2 two to a vector). The four-value sums are taken once
-// per position into a buffer, so each output reads two of them instead of
-// eight values. Writes every out[n] when `out` is given; returns the largest.
+// each other; in vectors where the processor has them). The four-value sums
+// are taken once per position into a buffer, so each output reads two of
+// them instead of eight values. Writes every out[n] when `out` is given;
+// returns the largest.
 double Slide(std::span<const double> power, std::size_t window, double* out) {
   const std::size_t count = power.size() - window + 1;
   double sum = 0.0;
@@ -62,34 +126,25 @@ double Slide(std::span<const double> power, std::size_t window, double* out) {
   }
   if (out != nullptr) std::copy_n(running.begin(), std::min<std::size_t>(count, 4), out);
   if (count <= 4) return *std::max_element(running.begin(), running.begin() + static_cast<std::ptrdiff_t>(count));
-  // four[m] = ((p[m] + p[m + 1]) + p[m + 2]) + p[m + 3] for m < count - 4 + window.
   thread_local std::vector<double> four;
   const std::size_t fours = count - 4 + window;
   four.resize(fours);
-  for (std::size_t m = 0; m < fours; ++m) four[m] = power[m] + power[m + 1] + power[m + 2] + power[m + 3];
   std::array<double, 4> largest = running;
   // Positions n + window - 4 (entering) and n - 4 (leaving) of out[n].
   const double* in = four.data() + window;
   const double* gone = four.data();
-  std::size_t n = 4;
-#if defined(__SSE2__)
-  // largest = std::max(largest, running) is maxpd(running, largest): the
-  // first operand when larger, else the second (NaN included).
-  __m128d run01 = _mm_loadu_pd(&running[0]), run23 = _mm_loadu_pd(&running[2]);
-  __m128d top01 = run01, top23 = run23;
-  for (; n + 4 <= count; n += 4) {
-    run01 = _mm_add_pd(run01, _mm_sub_pd(_mm_loadu_pd(in + n - 4), _mm_loadu_pd(gone + n - 4)));
-    run23 = _mm_add_pd(run23, _mm_sub_pd(_mm_loadu_pd(in + n - 2), _mm_loadu_pd(gone + n - 2)));
-    if (out != nullptr) {
-      _mm_storeu_pd(out + n, run01);
-      _mm_storeu_pd(out + n + 2, run23);
-    }
-    top01 = _mm_max_pd(run01, top01);
-    top23 = _mm_max_pd(run23, top23);
+  std::size_t m = 0, n = 4;
+#if ZREMU_SLIDE_AVX
+  static const bool avx = __builtin_cpu_supports("avx") != 0;
+  if (avx) {
+    m = FourSumsAvx(power.data(), fours, four.data());
+    for (; m < fours; ++m) four[m] = power[m] + power[m + 1] + power[m + 2] + power[m + 3];
+    n = RunSumsAvx(in, gone, count, out, running.data(), largest.data());
   }
-  Spill(run01, run23, running);
-  Spill(top01, top23, largest);
 #endif
+  m = FourSums<Pair>(power.data(), m, fours, four.data());
+  for (; m < fours; ++m) four[m] = power[m] + power[m + 1] + power[m + 2] + power[m + 3];
+  n = RunSums<Pair>(in, gone, n, count, out, running.data(), largest.data());
   for (; n < count; ++n) {
     running[n % 4] = running[n % 4] + (in[n - 4] - gone[n - 4]);
     if (out != nullptr) out[n] = running[n % 4];
