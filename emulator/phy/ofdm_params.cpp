@@ -221,18 +221,28 @@ std::complex<double> MapBits(std::span<const std::uint8_t> bits, int bitsPerSubc
 std::uint32_t Crc32(std::span<const std::uint8_t> octets) {
   // G(x) = x^32 + x^26 + ... + 1, bits taken least significant first
   // (reflected polynomial 0xEDB88320), register preset to ones and the
-  // result complemented.
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
+  // result complemented. table[0] advances the register by one octet;
+  // table[j][n] is table[0][n] advanced by j more zero octets, so four
+  // octets are taken in one step (the four lookups do not wait on each other).
+  static const std::array<std::array<std::uint32_t, 256>, 4> table = [] {
+    std::array<std::array<std::uint32_t, 256>, 4> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
       for (int b = 0; b < 8; ++b) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-      t[n] = c;
+      t[0][n] = c;
     }
+    for (std::size_t j = 1; j < 4; ++j)
+      for (std::size_t n = 0; n < 256; ++n) t[j][n] = t[0][t[j - 1][n] & 0xFFU] ^ (t[j - 1][n] >> 8);
     return t;
   }();
   std::uint32_t crc = 0xFFFFFFFFU;
-  for (const std::uint8_t o : octets) crc = table[(crc ^ o) & 0xFFU] ^ (crc >> 8);
+  std::size_t i = 0;
+  for (; i + 4 <= octets.size(); i += 4) {
+    crc ^= std::uint32_t{octets[i]} | (std::uint32_t{octets[i + 1]} << 8) | (std::uint32_t{octets[i + 2]} << 16) |
+           (std::uint32_t{octets[i + 3]} << 24);
+    crc = table[3][crc & 0xFFU] ^ table[2][(crc >> 8) & 0xFFU] ^ table[1][(crc >> 16) & 0xFFU] ^ table[0][crc >> 24];
+  }
+  for (; i < octets.size(); ++i) crc = table[0][(crc ^ octets[i]) & 0xFFU] ^ (crc >> 8);
   return ~crc;
 }
 
