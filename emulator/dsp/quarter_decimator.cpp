@@ -206,11 +206,13 @@ void DecimateByFourWith(DecimatorKernel kernel, std::span<const Complex> input, 
     to[1] = static_cast<float>(z.imag());
 #endif
   };
+  float* even1Data = even1.data();
+  const Complex* in = input.data();
   for (std::size_t m = 0; 2 * m + 1 < n; ++m) {
-    toFloats(input[2 * m], &even1[2 * m]);
-    toFloats(input[2 * m + 1], odd1Zero + 2 * m);
+    toFloats(in[2 * m], even1Data + 2 * m);
+    toFloats(in[2 * m + 1], odd1Zero + 2 * m);
   }
-  if (n % 2 != 0) toFloats(input[n - 1], &even1[n - 1]);
+  if (n % 2 != 0) toFloats(in[n - 1], even1Data + n - 1);
   // Stage 1 writes its outputs straight into stage 2's streams.
   even2.resize(2 * (2 * secondPairs + kSecondPad));
   odd2.resize(2 * (kSecondPad + 2 * secondPairs + kSecondPad));
@@ -232,12 +234,14 @@ void DecimateByFourWith(DecimatorKernel kernel, std::span<const Complex> input, 
   Halve(kernel, second, even2.data(), odd2Zero, secondPairs,
         [&](std::size_t p, Pair v) { std::memcpy(&out[4 * p], &v, sizeof v); });
   output.resize(quarter);
+  const float* result = out.data();
+  Complex* to = output.data();
   for (std::size_t m = 0; m < quarter; ++m) {
 #if defined(__SSE2__)
-    _mm_storeu_pd(reinterpret_cast<double*>(&output[m]),
-                  _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&out[2 * m])))));
+    _mm_storeu_pd(reinterpret_cast<double*>(to + m),
+                  _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(result + 2 * m)))));
 #else
-    output[m] = {out[2 * m], out[2 * m + 1]};
+    to[m] = {result[2 * m], result[2 * m + 1]};
 #endif
   }
 }
