@@ -41,29 +41,20 @@ IqImbalance EstimateIqImbalance(std::span<const Complex> rows, std::span<const C
   // u = X_k, v = conj(X_-k) over the symbols, from the 2x2 normal equations.
   std::array<Complex, kBins> a{}, b{};
   std::array<bool, kBins> fitted{};
-  // The sums of every subcarrier, symbol by symbol (each subcarrier's own
-  // sums still run over the symbols in order).
-  constexpr std::size_t kData = phy::kNumDataSubcarriers;
-  std::array<double, kData> uuOf{}, vvOf{};
-  std::array<Complex, kData> uvOf{}, uyOf{}, vyOf{};
-  for (int n = 0; n < numSymbols; ++n) {
-    const std::size_t base = static_cast<std::size_t>(n) * kBins;
-    for (std::size_t d = 0; d < kData; ++d) {
-      const int k = phy::kDataSubcarriers[d];
+  for (int k : phy::kDataSubcarriers) {
+    double uu = 0.0, vv = 0.0;
+    Complex uv = 0.0, uy = 0.0, vy = 0.0;
+    for (int n = 0; n < numSymbols; ++n) {
+      const std::size_t base = static_cast<std::size_t>(n) * kBins;
       const Complex u = decided[base + Bin(k)];
       const Complex v = std::conj(decided[base + Bin(-k)]);
       const Complex y = Multiply(rows[base + Bin(k)], channel.h[Bin(k)]);
-      uuOf[d] += std::norm(u);
-      vvOf[d] += std::norm(v);
-      uvOf[d] += Multiply(std::conj(u), v);
-      uyOf[d] += Multiply(std::conj(u), y);
-      vyOf[d] += Multiply(std::conj(v), y);
+      uu += std::norm(u);
+      vv += std::norm(v);
+      uv += Multiply(std::conj(u), v);
+      uy += Multiply(std::conj(u), y);
+      vy += Multiply(std::conj(v), y);
     }
-  }
-  for (std::size_t d = 0; d < kData; ++d) {
-    const int k = phy::kDataSubcarriers[d];
-    const double uu = uuOf[d], vv = vvOf[d];
-    const Complex uv = uvOf[d], uy = uyOf[d], vy = vyOf[d];
     const double det = uu * vv - std::norm(uv);
     if (!(det > 1e-9 * uu * vv)) continue;  // too few symbols to tell X_k from X*_-k
     a[Bin(k)] = (vv * uy - uv * vy) / det;

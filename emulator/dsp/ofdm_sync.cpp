@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 #include "dsp/fft.h"
 
@@ -89,19 +88,14 @@ std::size_t FindLongTraining(std::span<const Complex> x, std::size_t searchBegin
   std::size_t best = searchBegin;
   double bestMetric = -1.0;
   double bestMatch = 0.0;
-  // The correlation with the reference at every start the two symbols of
-  // the search take: the second symbol of start n is the first of n + 64.
-  thread_local std::vector<Complex> correlation;
-  correlation.resize(searchEnd > searchBegin ? searchEnd - searchBegin + kLong : 0);
-  for (std::size_t m = 0; m < correlation.size(); ++m) {
-    Complex c = 0.0;
-    for (std::size_t i = 0; i < kLong; ++i) c += Multiply(x[searchBegin + m + i], std::conj(reference[i]));
-    correlation[m] = c;
-  }
   for (std::size_t n = searchBegin; n < searchEnd; ++n) {
-    const Complex c1 = correlation[n - searchBegin], c2 = correlation[n - searchBegin + kLong];
+    Complex c1 = 0.0, c2 = 0.0;
     double e = 0.0;
-    for (std::size_t i = 0; i < kLong; ++i) e += std::norm(x[n + i]) + std::norm(x[n + kLong + i]);
+    for (std::size_t i = 0; i < kLong; ++i) {
+      c1 += Multiply(x[n + i], std::conj(reference[i]));
+      c2 += Multiply(x[n + kLong + i], std::conj(reference[i]));
+      e += std::norm(x[n + i]) + std::norm(x[n + kLong + i]);
+    }
     const double metric = std::abs(c1) + std::abs(c2);
     if (metric > bestMetric) {
       bestMetric = metric;
