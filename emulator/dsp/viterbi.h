@@ -64,10 +64,10 @@ std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbol
 // same decisions.
 std::vector<std::uint8_t> DecodePortableScalar(const std::vector<std::uint8_t>& symbols, std::size_t pairs);
 // The loops DecodePortable chooses from (the fastest available): the plain
-// one, SSE2 (x86 targets with SSE2) and AVX2 (x86-64 processors that have
-// it, chosen at run time). All make the same decisions; an unavailable one
-// falls back to the plain loop.
-enum class PortableKernel { Scalar, Sse2, Avx2 };
+// one, SSE2 (x86 targets with SSE2), AVX2 and AVX-512BW (x86-64 processors
+// that have them, the latter with BMI2; chosen at run time). All make the
+// same decisions; an unavailable one falls back to the plain loop.
+enum class PortableKernel { Scalar, Sse2, Avx2, Avx512 };
 bool PortableKernelAvailable(PortableKernel kernel);
 std::vector<std::uint8_t> DecodePortableWith(PortableKernel kernel, const std::vector<std::uint8_t>& symbols,
                                              std::size_t pairs);

@@ -273,6 +273,60 @@ __attribute__((target("avx2"))) std::vector<std::uint8_t> DecodeAvx2(const std::
 }
 #endif
 
+#if ZREMU_VITERBI_AVX2
+
+// All 64 states in two 512-bit registers of 16-bit metrics (AVX-512BW, used
+// only where the processor has it and BMI2): register 0 holds states 0..31,
+// register 1 states 32..63, so one set of butterflies covers a step; a
+// two-source word permute puts the even and odd new states in state order,
+// the comparisons land in mask registers and BMI2's bit deposit interleaves
+// them into the step's word in state order. Same metrics, renormalisation
+// and decisions as the plain loop.
+__attribute__((target("avx512bw,bmi2"))) std::vector<std::uint8_t> DecodeAvx512(
+    const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
+  alignas(64) static const std::array<std::int16_t, 32> flipA = FlipMask(kG0);
+  alignas(64) static const std::array<std::int16_t, 32> flipB = FlipMask(kG1);
+  // New state 2i + u of register r (i = 16r .. 16r + 15) from lane i of the
+  // even (u = 0, first source) or odd (u = 1, second source) results.
+  alignas(64) static const std::array<std::array<std::int16_t, 32>, 2> order = [] {
+    std::array<std::array<std::int16_t, 32>, 2> o{};
+    for (int r = 0; r < 2; ++r)
+      for (int i = 0; i < 16; ++i) {
+        o[static_cast<std::size_t>(r)][static_cast<std::size_t>(2 * i)] = static_cast<std::int16_t>(16 * r + i);
+        o[static_cast<std::size_t>(r)][static_cast<std::size_t>(2 * i + 1)] = static_cast<std::int16_t>(32 + 16 * r + i);
+      }
+    return o;
+  }();
+  const __m512i fa = _mm512_load_si512(flipA.data()), fb = _mm512_load_si512(flipB.data());
+  const __m512i low = _mm512_load_si512(order[0].data()), high = _mm512_load_si512(order[1].data());
+  const __m512i full = _mm512_set1_epi16(510);
+  __m512i lo = _mm512_set1_epi16(10000), hi = lo;
+  lo = _mm512_mask_mov_epi16(lo, 1, _mm512_setzero_si512());
+  thread_local std::vector<std::uint64_t> decisions;
+  decisions.resize(pairs);
+  for (std::size_t t = 0; t < pairs; ++t) {
+    const __m512i sa = _mm512_set1_epi16(symbols[2 * t]), sb = _mm512_set1_epi16(symbols[2 * t + 1]);
+    const __m512i bm = _mm512_add_epi16(_mm512_xor_si512(sa, fa), _mm512_xor_si512(sb, fb));
+    const __m512i cbm = _mm512_sub_epi16(full, bm);
+    const __m512i m0e = _mm512_add_epi16(lo, bm), m1e = _mm512_add_epi16(hi, cbm);
+    const __m512i m0o = _mm512_add_epi16(lo, cbm), m1o = _mm512_add_epi16(hi, bm);
+    const __m512i even = _mm512_min_epi16(m0e, m1e), odd = _mm512_min_epi16(m0o, m1o);
+    const std::uint64_t takeEven = _cvtmask32_u32(_mm512_cmpgt_epi16_mask(m0e, m1e));
+    const std::uint64_t takeOdd = _cvtmask32_u32(_mm512_cmpgt_epi16_mask(m0o, m1o));
+    lo = _mm512_permutex2var_epi16(even, low, odd);
+    hi = _mm512_permutex2var_epi16(even, high, odd);
+    decisions[t] = _pdep_u64(takeEven, 0x5555555555555555ULL) | _pdep_u64(takeOdd, 0xAAAAAAAAAAAAAAAAULL);
+    if (t % 16 == 15) {
+      // State 0's metric in every lane (a permute by all-zero indices).
+      const __m512i base = _mm512_permutexvar_epi16(_mm512_setzero_si512(), lo);
+      lo = _mm512_sub_epi16(lo, base);
+      hi = _mm512_sub_epi16(hi, base);
+    }
+  }
+  return TraceBack(decisions);
+}
+#endif
+
 bool PortableKernelAvailable(PortableKernel kernel) {
   switch (kernel) {
     case PortableKernel::Scalar:
@@ -289,6 +343,12 @@ bool PortableKernelAvailable(PortableKernel kernel) {
 #else
       return false;
 #endif
+    case PortableKernel::Avx512:
+#if ZREMU_VITERBI_AVX2
+      return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("bmi2") != 0;
+#else
+      return false;
+#endif
   }
   return false;
 }
@@ -297,6 +357,7 @@ std::vector<std::uint8_t> DecodePortableWith(PortableKernel kernel, const std::v
                                              std::size_t pairs) {
   if (!PortableKernelAvailable(kernel)) kernel = PortableKernel::Scalar;
 #if ZREMU_VITERBI_AVX2
+  if (kernel == PortableKernel::Avx512) return DecodeAvx512(symbols, pairs);
   if (kernel == PortableKernel::Avx2) return DecodeAvx2(symbols, pairs);
 #endif
 #if ZREMU_VITERBI_SSE2
@@ -306,9 +367,10 @@ std::vector<std::uint8_t> DecodePortableWith(PortableKernel kernel, const std::v
 }
 
 std::vector<std::uint8_t> DecodePortable(const std::vector<std::uint8_t>& symbols, std::size_t pairs) {
-  static const PortableKernel best = PortableKernelAvailable(PortableKernel::Avx2)   ? PortableKernel::Avx2
-                                     : PortableKernelAvailable(PortableKernel::Sse2) ? PortableKernel::Sse2
-                                                                                     : PortableKernel::Scalar;
+  static const PortableKernel best = PortableKernelAvailable(PortableKernel::Avx512) ? PortableKernel::Avx512
+                                     : PortableKernelAvailable(PortableKernel::Avx2)   ? PortableKernel::Avx2
+                                     : PortableKernelAvailable(PortableKernel::Sse2)   ? PortableKernel::Sse2
+                                                                                       : PortableKernel::Scalar;
   return DecodePortableWith(best, symbols, pairs);
 }
 

@@ -192,8 +192,8 @@ TEST(Viterbi, BackendsAgree) {
   }
 }
 
-// The portable decoder's vectorised loops (SSE2; AVX2 where the processor
-// has it) make the scalar loop's decisions, ties and error bursts included,
+// The portable decoder's vectorised loops (SSE2; AVX2 and AVX-512 where the
+// processor has them) make the scalar loop's decisions, ties and error bursts included,
 // on noisy blocks of every length class.
 TEST(Viterbi, VectorisedPortableLoopMatchesTheScalarOne) {
   namespace detail = emu::dsp::viterbi_detail;
@@ -204,10 +204,16 @@ TEST(Viterbi, VectorisedPortableLoopMatchesTheScalarOne) {
       const auto symbols = detail::Quantize(Noisy(ofdm::ConvolutionalEncode(block), ebN0Db, rng), block.size());
       const auto scalar = detail::DecodePortableScalar(symbols, block.size());
       EXPECT_EQ(detail::DecodePortable(symbols, block.size()), scalar) << ebN0Db << " dB, " << bits << " bits";
-      for (const auto kernel : {detail::PortableKernel::Sse2, detail::PortableKernel::Avx2}) {
-        if (!detail::PortableKernelAvailable(kernel)) continue;
-        EXPECT_EQ(detail::DecodePortableWith(kernel, symbols, block.size()), scalar)
-            << (kernel == detail::PortableKernel::Sse2 ? "SSE2, " : "AVX2, ") << ebN0Db << " dB, " << bits << " bits";
+      const struct {
+        detail::PortableKernel kernel;
+        const char* name;
+      } kernels[] = {{detail::PortableKernel::Sse2, "SSE2"},
+                     {detail::PortableKernel::Avx2, "AVX2"},
+                     {detail::PortableKernel::Avx512, "AVX-512"}};
+      for (const auto& k : kernels) {
+        if (!detail::PortableKernelAvailable(k.kernel)) continue;
+        EXPECT_EQ(detail::DecodePortableWith(k.kernel, symbols, block.size()), scalar)
+            << k.name << ", " << ebN0Db << " dB, " << bits << " bits";
       }
     }
   }
