@@ -56,10 +56,51 @@ inline void SoftBitsOf(Complex z, double weight, float* out) {
   }
 }
 
+#if defined(__SSE2__)
+// SoftBitsOf for both axes at once (kBits of 2, 4 or 6): the same
+// operations on the real and the imaginary part, each bit converted to
+// single precision as the casts convert, then put in b0 .. order.
+template <int kBits>
+inline void SoftBitsBothAxes(Complex z, double weight, float* out) {
+  constexpr int kPerAxis = kBits / 2;
+  constexpr double kInverse = kBits == 2 ? 1.4142135623730950 : kBits == 4 ? 3.1622776601683794 : 6.4807406984078602;
+  const __m128d sign = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), w = _mm_set1_pd(weight);
+  const auto abs = [sign](__m128d x) { return _mm_andnot_pd(sign, x); };
+  // Clip of ClipTo(x, 1) to float: 0.5 (|x + 1| - |x - 1|).
+  const auto clip = [&](__m128d x) {
+    return _mm_cvtpd_ps(_mm_mul_pd(half, _mm_sub_pd(abs(_mm_add_pd(x, one)), abs(_mm_sub_pd(x, one)))));
+  };
+  const __m128d v = _mm_mul_pd(_mm_loadu_pd(reinterpret_cast<const double*>(&z)), _mm_set1_pd(kInverse));
+  const __m128 b0 = clip(_mm_mul_pd(w, v));  // (re, im, 0, 0)
+  if constexpr (kPerAxis == 1) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), b0);
+  } else {
+    const __m128d ring = _mm_set1_pd(kPerAxis == 2 ? 2.0 : 4.0);
+    const __m128 b1 = clip(_mm_mul_pd(w, _mm_sub_pd(ring, abs(v))));
+    const __m128 first = _mm_unpacklo_ps(b0, b1);  // b0 re, b1 re, b0 im, b1 im
+    if constexpr (kPerAxis == 2) {
+      _mm_storeu_ps(out, first);
+    } else {
+      const __m128 b2 = clip(_mm_mul_pd(w, _mm_sub_pd(_mm_set1_pd(2.0), abs(_mm_sub_pd(abs(v), _mm_set1_pd(4.0))))));
+      _mm_storel_pi(reinterpret_cast<__m64*>(out), first);
+      _mm_store_ss(out + 2, b2);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3), first);
+      _mm_store_ss(out + 5, _mm_shuffle_ps(b2, b2, 1));
+    }
+  }
+}
+#endif
+
 template <int kBits>
 void SymbolSoftBitsOf(const Complex* row, const double* weight, float* out) {
   for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
     const auto bin = static_cast<std::size_t>(phy::FftBin(phy::kDataSubcarriers[d]));
+#if defined(__SSE2__)
+    if constexpr (kBits > 1) {
+      SoftBitsBothAxes<kBits>(row[bin], weight[bin], out + d * kBits);
+      continue;
+    }
+#endif
     SoftBitsOf<kBits>(row[bin], weight[bin], out + d * kBits);
   }
 }
