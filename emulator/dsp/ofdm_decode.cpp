@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <type_traits>
 
 #include "dsp/viterbi.h"
 #include "phy/ofdm_tx.h"
@@ -78,21 +80,47 @@ std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, con
   }();
   std::vector<Complex> rows(static_cast<std::size_t>(numSymbols) * phy::kFftSize);
   std::vector<std::uint8_t> coded(2 * perSymbol);
+  // Each subcarrier's point from its N_BPSC bits (the count a constant of
+  // each instance, so the reads unroll).
+  // FFT bin of each data subcarrier, in data subcarrier order.
+  static const std::array<std::size_t, phy::kNumDataSubcarriers> kDataBins = [] {
+    std::array<std::size_t, phy::kNumDataSubcarriers> bins{};
+    for (std::size_t d = 0; d < bins.size(); ++d)
+      bins[d] = static_cast<std::size_t>(phy::FftBin(phy::kDataSubcarriers[d]));
+    return bins;
+  }();
+  const auto map = [&](auto bitsPerSubcarrier, Complex* row) {
+    constexpr std::size_t kBits = decltype(bitsPerSubcarrier)::value;
+    const int* source = tables.source.data();
+    for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d, source += kBits) {
+      unsigned index = 0;
+      for (std::size_t i = 0; i < kBits; ++i) index = (index << 1) | coded[static_cast<std::size_t>(source[i])];
+      row[kDataBins[d]] = tables.points[index];
+    }
+  };
   unsigned reg = 0;
   std::size_t next = 0;
   for (int n = 0; n < numSymbols; ++n) {
-    for (std::size_t i = 0; i < perSymbol; ++i, ++next) {
-      const unsigned bit = next < decodedBits.size() ? decodedBits[next] & 1U : 0U;
-      reg = ((reg << 1) | bit) & 0x7FU;
-      coded[2 * i] = outputs[reg][0];
-      coded[2 * i + 1] = outputs[reg][1];
+    if (next + perSymbol <= decodedBits.size()) {
+      const std::uint8_t* in = decodedBits.data() + next;
+      for (std::size_t i = 0; i < perSymbol; ++i) {
+        reg = ((reg << 1) | (in[i] & 1U)) & 0x7FU;
+        std::memcpy(&coded[2 * i], outputs[reg].data(), 2);
+      }
+      next += perSymbol;
+    } else {
+      for (std::size_t i = 0; i < perSymbol; ++i, ++next) {
+        const unsigned bit = next < decodedBits.size() ? decodedBits[next] & 1U : 0U;
+        reg = ((reg << 1) | bit) & 0x7FU;
+        std::memcpy(&coded[2 * i], outputs[reg].data(), 2);
+      }
     }
     Complex* row = rows.data() + static_cast<std::size_t>(n) * phy::kFftSize;
-    const int* source = tables.source.data();
-    for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
-      unsigned index = 0;
-      for (std::size_t i = 0; i < nbpsc; ++i) index = (index << 1) | coded[static_cast<std::size_t>(*source++)];
-      row[static_cast<std::size_t>(phy::FftBin(phy::kDataSubcarriers[d]))] = tables.points[index];
+    switch (nbpsc) {
+      case 1: map(std::integral_constant<std::size_t, 1>(), row); break;
+      case 2: map(std::integral_constant<std::size_t, 2>(), row); break;
+      case 4: map(std::integral_constant<std::size_t, 4>(), row); break;
+      default: map(std::integral_constant<std::size_t, 6>(), row); break;
     }
     const int polarity = phy::PilotPolarity(n + 1);
     for (std::size_t p = 0; p < phy::kNumPilots; ++p) {
