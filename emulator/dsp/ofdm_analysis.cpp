@@ -121,7 +121,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   }
   // |x|^2 of the capture's samples, kept from one packet to the next.
   thread_local std::vector<double> power;
-  SamplePower(view, power);
+  const MaxAndSum wholePower = SamplePower(view, power);
   const BurstSpan burst = DetectBurst(power, sampleRate, settings.burstThresholdDb);
   out.burstStart = burst.start;
   out.burstStop = burst.stop;
@@ -326,7 +326,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
                           phy::kSymbolLength / 2.0;
     out.freqVectorTimeSec.push_back((static_cast<double>(regionStart) + middle * ratio) / sampleRate);
   }
-  const BurstPower burstPower = MeasureBurstPower(power, burst.start, burst.stop,
+  const BurstPower burstPower = MeasureBurstPower(power, wholePower, burst.start, burst.stop,
                                                   static_cast<std::size_t>(std::lround(4e-6 * sampleRate)));
   out.rmsPowerDbm = ToDbm(burstPower.averageMw);
   out.rmsPowerNoGapDbm = ToDbm(burstPower.averageNoGapMw);

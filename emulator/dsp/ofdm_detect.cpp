@@ -20,22 +20,6 @@ constexpr double kShortTrainingMetric = 0.7;
 
 }  // namespace
 
-void SamplePower(std::span<const Complex> x, std::vector<double>& power) {
-  power.resize(x.size());
-  std::size_t n = 0;
-#if defined(__SSE2__)
-  // Two samples at a time: (re, im) of each unpacked into a vector of real
-  // parts and one of imaginary parts, the same products and sum.
-  for (; n + 2 <= x.size(); n += 2) {
-    const __m128d first = _mm_loadu_pd(reinterpret_cast<const double*>(&x[n]));
-    const __m128d second = _mm_loadu_pd(reinterpret_cast<const double*>(&x[n + 1]));
-    const __m128d re = _mm_unpacklo_pd(first, second), im = _mm_unpackhi_pd(first, second);
-    _mm_storeu_pd(&power[n], _mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im)));
-  }
-#endif
-  for (; n < x.size(); ++n) power[n] = x[n].real() * x[n].real() + x[n].imag() * x[n].imag();
-}
-
 namespace {
 
 #if defined(__SSE2__)
@@ -169,17 +153,24 @@ double LargestSlidingSum(std::span<const double> power, std::size_t window) {
   return Slide(power, window, nullptr);
 }
 
-MaxAndSum LargestAndTotal(std::span<const double> values) {
+namespace {
+
+// The largest value and the sum of values[0 .. size) as four running maxima
+// and sums (value n goes to sums n mod 4 in whole blocks of four, the rest
+// to the first), the values given by value(n), which may also store them.
+template <typename Value>
+MaxAndSum LargestAndTotalOf(std::size_t size, Value value) {
   MaxAndSum result;
-  if (values.empty()) return result;
-  std::array<double, 4> peak{values[0], values[0], values[0], values[0]}, total{};
+  if (size == 0) return result;
+  const double first = value(0);
+  std::array<double, 4> peak{first, first, first, first}, total{};
   std::size_t n = 0;
 #if defined(__SSE2__)
   // The four running maxima and sums two to a vector; peak < v ? v : peak
   // is maxpd(v, peak).
-  __m128d peak01 = _mm_set1_pd(values[0]), peak23 = peak01, total01 = _mm_setzero_pd(), total23 = total01;
-  for (; n + 4 <= values.size(); n += 4) {
-    const __m128d v01 = _mm_loadu_pd(&values[n]), v23 = _mm_loadu_pd(&values[n + 2]);
+  __m128d peak01 = _mm_set1_pd(first), peak23 = peak01, total01 = _mm_setzero_pd(), total23 = total01;
+  for (; n + 4 <= size; n += 4) {
+    const __m128d v01 = value.Two(n), v23 = value.Two(n + 2);
     total01 = _mm_add_pd(total01, v01);
     total23 = _mm_add_pd(total23, v23);
     peak01 = _mm_max_pd(v01, peak01);
@@ -188,20 +179,65 @@ MaxAndSum LargestAndTotal(std::span<const double> values) {
   Spill(peak01, peak23, peak);
   Spill(total01, total23, total);
 #else
-  for (; n + 4 <= values.size(); n += 4) {
+  for (; n + 4 <= size; n += 4) {
     for (std::size_t i = 0; i < 4; ++i) {
-      total[i] += values[n + i];
-      peak[i] = peak[i] < values[n + i] ? values[n + i] : peak[i];
+      const double v = value(n + i);
+      total[i] += v;
+      peak[i] = peak[i] < v ? v : peak[i];
     }
   }
 #endif
-  for (; n < values.size(); ++n) {
-    total[0] += values[n];
-    peak[0] = peak[0] < values[n] ? values[n] : peak[0];
+  for (; n < size; ++n) {
+    const double v = value(n);
+    total[0] += v;
+    peak[0] = peak[0] < v ? v : peak[0];
   }
   result.max = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
   result.sum = (total[0] + total[1]) + (total[2] + total[3]);
   return result;
+}
+
+// Values read from an array.
+struct Stored {
+  const double* values;
+  double operator()(std::size_t n) const { return values[n]; }
+#if defined(__SSE2__)
+  __m128d Two(std::size_t n) const { return _mm_loadu_pd(values + n); }
+#endif
+};
+
+// |x[n]|^2, stored to power[n] as it is taken (each sample's value may be
+// asked for more than once).
+struct Squared {
+  const Complex* x;
+  double* power;
+  double operator()(std::size_t n) const {
+    power[n] = x[n].real() * x[n].real() + x[n].imag() * x[n].imag();
+    return power[n];
+  }
+#if defined(__SSE2__)
+  // Two samples' (re, im) unpacked into real and imaginary parts: the same
+  // products and sum.
+  __m128d Two(std::size_t n) const {
+    const __m128d first = _mm_loadu_pd(reinterpret_cast<const double*>(x + n));
+    const __m128d second = _mm_loadu_pd(reinterpret_cast<const double*>(x + n + 1));
+    const __m128d re = _mm_unpacklo_pd(first, second), im = _mm_unpackhi_pd(first, second);
+    const __m128d p = _mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im));
+    _mm_storeu_pd(power + n, p);
+    return p;
+  }
+#endif
+};
+
+}  // namespace
+
+MaxAndSum LargestAndTotal(std::span<const double> values) {
+  return LargestAndTotalOf(values.size(), Stored{values.data()});
+}
+
+MaxAndSum SamplePower(std::span<const Complex> x, std::vector<double>& power) {
+  power.resize(x.size());
+  return LargestAndTotalOf(x.size(), Squared{x.data(), power.data()});
 }
 
 BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double thresholdDb) {

@@ -17,8 +17,6 @@ struct BurstSpan {
   std::size_t stop = 0;
 };
 
-// power[n] = |x[n]|^2 for every sample (resized).
-void SamplePower(std::span<const Complex> x, std::vector<double>& power);
 
 // out[n] = power[n] + ... + power[n + window - 1] for every n with the
 // window inside power (resized; empty when the window is longer). Returns
@@ -34,6 +32,10 @@ struct MaxAndSum {
   double sum = 0.0;
 };
 MaxAndSum LargestAndTotal(std::span<const double> values);
+
+// power[n] = |x[n]|^2 for every sample (resized); returns
+// LargestAndTotal(power), taken in the same pass.
+MaxAndSum SamplePower(std::span<const Complex> x, std::vector<double>& power);
 
 // The first burst of the capture whose sample powers are `power`: the power
 // averaged over 0.8 us (a guard interval, one short training period) first

@@ -79,13 +79,12 @@ IqImbalance EstimateIqImbalance(std::span<const Complex> rows, std::span<const C
   return iq;
 }
 
-BurstPower MeasureBurstPower(std::span<const double> power, std::size_t burstStart, std::size_t burstStop,
-                             std::size_t window) {
+BurstPower MeasureBurstPower(std::span<const double> power, const MaxAndSum& whole, std::size_t burstStart,
+                             std::size_t burstStop, std::size_t window) {
   BurstPower result;
   if (power.empty()) return result;
-  const MaxAndSum all = LargestAndTotal(power);
-  result.averageMw = all.sum / static_cast<double>(power.size());
-  result.peakMw = all.max;
+  result.averageMw = whole.sum / static_cast<double>(power.size());
+  result.peakMw = whole.max;
   burstStop = std::min(burstStop, power.size());
   if (burstStop <= burstStart) return result;
   const auto burst = power.subspan(burstStart, burstStop - burstStart);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/ofdm_channel.h"
+#include "dsp/ofdm_detect.h"
 #include "dsp/ofdm_frame.h"
 
 namespace emu::dsp::ofdm {
@@ -52,7 +53,8 @@ struct BurstPower {
   double peakMw = 0.0;
   double maxWindowMw = 0.0;
 };
-BurstPower MeasureBurstPower(std::span<const double> power, std::size_t burstStart,
+// `whole` is LargestAndTotal(power) (SamplePower returns it).
+BurstPower MeasureBurstPower(std::span<const double> power, const MaxAndSum& whole, std::size_t burstStart,
                              std::size_t burstStop, std::size_t window);
 
 }  // namespace emu::dsp::ofdm
