@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/ofdm_demap.h"
 
 namespace emu::dsp::ofdm {
@@ -125,23 +129,29 @@ __attribute__((target("avx"))) std::size_t AnglesAvx(const double* re, const dou
 
 }  // namespace
 
+namespace {
+
+// Angles of re[i] + j im[i] for i < count.
+void AnglesOfParts(const double* re, const double* im, std::size_t count, double* out) {
+  std::size_t done = 0;
+#if ZREMU_ANGLES_AVX
+  static const bool avx = __builtin_cpu_supports("avx") != 0;
+  if (avx) done = AnglesAvx(re, im, count, out);
+#endif
+  typedef double Pair __attribute__((vector_size(16)));
+  typedef long long PairMask __attribute__((vector_size(16)));
+  for (; done + 2 <= count; done += 2) AngleLanes<Pair, PairMask>(re + done, im + done, out + done);
+  for (; done < count; ++done) out[done] = Angle(Complex(re[done], im[done]));
+}
+
+}  // namespace
+
 void Angles(const Complex* z, std::size_t count, double* out) {
   std::array<double, kNumOccupied> re, im;
-  std::size_t i = 0;
-  while (i < count) {
+  for (std::size_t i = 0; i < count; i += re.size()) {
     const std::size_t block = std::min(count - i, re.size());
     SplitParts(z + i, block, re.data(), im.data());
-    std::size_t done = 0;
-#if ZREMU_ANGLES_AVX
-    static const bool avx = __builtin_cpu_supports("avx") != 0;
-    if (avx) done = AnglesAvx(re.data(), im.data(), block, out + i);
-#endif
-    typedef double Pair __attribute__((vector_size(16)));
-    typedef long long PairMask __attribute__((vector_size(16)));
-    for (; done + 2 <= block; done += 2)
-      AngleLanes<Pair, PairMask>(re.data() + done, im.data() + done, out + i + done);
-    for (; done < block; ++done) out[i + done] = Angle(z[i + done]);
-    i += block;
+    AnglesOfParts(re.data(), im.data(), block, out + i);
   }
 }
 
@@ -213,14 +223,27 @@ double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex
                           const ChannelEstimate& channel, int numSymbols) {
   std::array<double, kNumOccupied> channelPower{};
   for (std::size_t i = 0; i < kNumOccupied; ++i) channelPower[i] = std::norm(channel.h[Bin(kOccupied[i])]);
-  double numerator = 0.0;
-  double denominator = 0.0;
   // Per symbol, for the subcarriers with a reference (the others add
   // nothing): which they are, the received value turned by the reference,
-  // and then derotated by the common phase.
+  // and then derotated by the common phase (real and imaginary parts apart).
   std::array<std::size_t, kNumOccupied> which{};
-  std::array<Complex, kNumOccupied> turned{}, about{};
-  std::array<double, kNumOccupied> phases{};
+  std::array<Complex, kNumOccupied> turned{};
+  std::array<double, kNumOccupied> aboutRe{}, aboutIm{}, phases{};
+#if defined(__SSE2__)
+  // Complex products two parts to a vector, as Multiply takes them: a b =
+  // (ar br - ai bi, ar bi + ai br), the difference as the sum with the
+  // negated product. The numerator and denominator go side by side.
+  const __m128d imagSign = _mm_set_pd(-0.0, 0.0), realSign = _mm_set_pd(0.0, -0.0);
+  const auto multiply = [realSign](__m128d a, __m128d b) {
+    const __m128d first = _mm_mul_pd(_mm_unpacklo_pd(a, a), b);
+    const __m128d second = _mm_mul_pd(_mm_unpackhi_pd(a, a), _mm_shuffle_pd(b, b, 1));
+    return _mm_add_pd(first, _mm_xor_pd(second, realSign));
+  };
+  __m128d sums = _mm_setzero_pd();  // (numerator, denominator)
+#else
+  double numerator = 0.0;
+  double denominator = 0.0;
+#endif
   for (int n = 0; n < numSymbols; ++n) {
     const std::size_t base = static_cast<std::size_t>(n) * kBins;
     std::size_t used = 0;
@@ -229,25 +252,51 @@ double EstimateClockDrift(std::span<const Complex> rows, std::span<const Complex
     // Common phase of the symbol from all its references, so that the
     // slope across the subcarriers is measured about it.
     Complex common = 0.0;
+#if defined(__SSE2__)
+    __m128d commonParts = _mm_setzero_pd();
+    for (std::size_t u = 0; u < used; ++u) {
+      const std::size_t at = base + Bin(kOccupied[which[u]]);
+      const __m128d t = multiply(_mm_loadu_pd(reinterpret_cast<const double*>(&rows[at])),
+                                 _mm_xor_pd(_mm_loadu_pd(reinterpret_cast<const double*>(&reference[at])), imagSign));
+      _mm_storeu_pd(reinterpret_cast<double*>(&turned[u]), t);
+      commonParts = _mm_add_pd(commonParts, _mm_mul_pd(_mm_set1_pd(channelPower[which[u]]), t));
+    }
+    _mm_storeu_pd(reinterpret_cast<double*>(&common), commonParts);
+#else
     for (std::size_t u = 0; u < used; ++u) {
       const std::size_t at = base + Bin(kOccupied[which[u]]);
       turned[u] = Multiply(rows[at], std::conj(reference[at]));
       common += channelPower[which[u]] * turned[u];
     }
+#endif
     const double commonSize = std::abs(common);
     const Complex derotate = commonSize > 0.0 ? std::conj(common) / commonSize : Complex(1.0);
-    for (std::size_t u = 0; u < used; ++u) about[u] = Multiply(turned[u], derotate);
-    Angles(about.data(), used, phases.data());
+    for (std::size_t u = 0; u < used; ++u) {
+      const Complex about = Multiply(turned[u], derotate);
+      aboutRe[u] = about.real();
+      aboutIm[u] = about.imag();
+    }
+    AnglesOfParts(aboutRe.data(), aboutIm.data(), used, phases.data());
     // Radians per subcarrier index of this symbol's delay.
     const double x1 = 2.0 * kPi * SymbolDelay(n) / phy::kFftSize;
     for (std::size_t u = 0; u < used; ++u) {
       const std::size_t i = which[u];
       const double w = channelPower[i] * std::norm(reference[base + Bin(kOccupied[i])]);
       const double x = x1 * kOccupied[i];
+#if defined(__SSE2__)
+      // (w phase x, w x x)
+      sums = _mm_add_pd(sums, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(w), _mm_set_pd(x, phases[u])), _mm_set1_pd(x)));
+#else
       numerator += w * phases[u] * x;
       denominator += w * x * x;
+#endif
     }
   }
+#if defined(__SSE2__)
+  alignas(16) double parts[2];
+  _mm_store_pd(parts, sums);
+  const double numerator = parts[0], denominator = parts[1];
+#endif
   return denominator > 0.0 ? numerator / denominator : 0.0;
 }
 
