@@ -116,29 +116,49 @@ void HalveStreams(const HalfBand<K>& filter, const float* even, const float* odd
   }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// Not on Windows, where GCC keeps the stack aligned to 16 bytes only and
+// may spill 32- and 64-byte vectors to slots that are not aligned for them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZREMU_DECIMATOR_AVX 1
 
-// HalveStreams four outputs per vector, compiled for AVX and used where the
-// processor has it: each output's multiplications and additions are the
-// narrow loop's in the same order (no fused multiply-add), so the outputs
-// are the same to the bit. Pairs the wide loop leaves go through the narrow one.
+// HalveStreams with a vector V of several output pairs, inlined into the
+// loops compiled for AVX (four outputs per vector) and AVX-512 (eight) and
+// used where the processor has them: each output's multiplications and
+// additions are the narrow loop's in the same order (no fused
+// multiply-add), so the outputs are the same to the bit. Pairs the wide
+// loop leaves go through the narrow one.
+template <typename V, int K, typename Store>
+[[gnu::always_inline]] inline void HalveStreamsWide(const HalfBand<K>& filter, const float* even, const float* odd,
+                                                    std::size_t outPairs, Store store) {
+  constexpr std::size_t kPairsPerVector = sizeof(V) / sizeof(Pair);
+  const auto taps = FloatTaps(filter);
+  std::size_t p = 0;
+  for (; p + kPairsPerVector <= outPairs; p += kPairsPerVector) {
+    V sum;
+    FilterAt(taps, even, odd, p, &sum);
+    for (std::size_t i = 0; i < kPairsPerVector; ++i) {
+      Pair part;
+      std::memcpy(&part, reinterpret_cast<const char*>(&sum) + i * sizeof part, sizeof part);
+      store(p + i, part);
+    }
+  }
+  HalveStreams(filter, even, odd, p, outPairs, store);
+}
+
 template <int K, typename Store>
 __attribute__((target("avx"))) void HalveStreamsAvx(const HalfBand<K>& filter, const float* even, const float* odd,
                                                      std::size_t outPairs, Store store) {
   typedef float Quad __attribute__((vector_size(32)));
-  const auto taps = FloatTaps(filter);
-  std::size_t p = 0;
-  for (; p + 2 <= outPairs; p += 2) {
-    Quad sum;
-    FilterAt(taps, even, odd, p, &sum);
-    Pair low, high;
-    std::memcpy(&low, &sum, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const char*>(&sum) + sizeof low, sizeof high);
-    store(p, low);
-    store(p + 1, high);
-  }
-  HalveStreams(filter, even, odd, p, outPairs, store);
+  HalveStreamsWide<Quad>(filter, even, odd, outPairs, store);
+}
+
+// AVX-512 brings fused multiply-add, which the compiler would otherwise
+// use for the products and sums and so round them differently.
+template <int K, typename Store>
+__attribute__((target("avx512f"), optimize("fp-contract=off"))) void HalveStreamsAvx512(
+    const HalfBand<K>& filter, const float* even, const float* odd, std::size_t outPairs, Store store) {
+  typedef float Octet __attribute__((vector_size(64)));
+  HalveStreamsWide<Octet>(filter, even, odd, outPairs, store);
 }
 #endif
 
@@ -146,6 +166,10 @@ template <int K, typename Store>
 void Halve(DecimatorKernel kernel, const HalfBand<K>& filter, const float* even, const float* odd,
            std::size_t outPairs, Store store) {
 #if ZREMU_DECIMATOR_AVX
+  if (kernel == DecimatorKernel::Avx512) {
+    HalveStreamsAvx512(filter, even, odd, outPairs, store);
+    return;
+  }
   if (kernel == DecimatorKernel::Avx) {
     HalveStreamsAvx(filter, even, odd, outPairs, store);
     return;
@@ -160,13 +184,15 @@ void Halve(DecimatorKernel kernel, const HalfBand<K>& filter, const float* even,
 bool DecimatorKernelAvailable(DecimatorKernel kernel) {
 #if ZREMU_DECIMATOR_AVX
   if (kernel == DecimatorKernel::Avx) return __builtin_cpu_supports("avx") != 0;
+  if (kernel == DecimatorKernel::Avx512) return __builtin_cpu_supports("avx512f") != 0;
 #endif
   return kernel == DecimatorKernel::Narrow;
 }
 
 void DecimateByFour(std::span<const Complex> input, std::vector<Complex>& output) {
-  static const DecimatorKernel best =
-      DecimatorKernelAvailable(DecimatorKernel::Avx) ? DecimatorKernel::Avx : DecimatorKernel::Narrow;
+  static const DecimatorKernel best = DecimatorKernelAvailable(DecimatorKernel::Avx512) ? DecimatorKernel::Avx512
+                                      : DecimatorKernelAvailable(DecimatorKernel::Avx)  ? DecimatorKernel::Avx
+                                                                                        : DecimatorKernel::Narrow;
   DecimateByFourWith(best, input, output);
 }
 
