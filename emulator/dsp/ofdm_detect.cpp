@@ -77,7 +77,9 @@ template <typename V>
 
 typedef double Pair __attribute__((vector_size(16)));
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// Not on Windows, where GCC keeps the stack aligned to 16 bytes only and
+// may spill 32- and 64-byte vectors to slots that are not aligned for them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZREMU_SLIDE_AVX 1
 // Both loops four doubles to a vector where the processor has AVX (the same
 // additions and comparisons lane by lane).

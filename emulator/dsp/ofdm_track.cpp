@@ -113,7 +113,9 @@ void SplitParts(const Complex* z, std::size_t count, double* re, double* im) {
   }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// Not on Windows, where GCC keeps the stack aligned to 16 bytes only and
+// may spill 32- and 64-byte vectors to slots that are not aligned for them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZREMU_ANGLES_AVX 1
 // Four at a time with AVX where the processor has it (no fused
 // multiply-add: the same operations as the narrow loop).

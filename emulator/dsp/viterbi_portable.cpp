@@ -273,7 +273,10 @@ __attribute__((target("avx2"))) std::vector<std::uint8_t> DecodeAvx2(const std::
 }
 #endif
 
-#if ZREMU_VITERBI_AVX2
+// Not on Windows, where GCC keeps the stack aligned to 16 bytes only and
+// may spill 64-byte vectors to slots that are not aligned for them.
+#if ZREMU_VITERBI_AVX2 && !defined(_WIN32)
+#define ZREMU_VITERBI_AVX512 1
 
 // All 64 states in two 512-bit registers of 16-bit metrics (AVX-512BW, used
 // only where the processor has it and BMI2): register 0 holds states 0..31,
@@ -344,7 +347,7 @@ bool PortableKernelAvailable(PortableKernel kernel) {
       return false;
 #endif
     case PortableKernel::Avx512:
-#if ZREMU_VITERBI_AVX2
+#if ZREMU_VITERBI_AVX512
       return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("bmi2") != 0;
 #else
       return false;
@@ -356,8 +359,10 @@ bool PortableKernelAvailable(PortableKernel kernel) {
 std::vector<std::uint8_t> DecodePortableWith(PortableKernel kernel, const std::vector<std::uint8_t>& symbols,
                                              std::size_t pairs) {
   if (!PortableKernelAvailable(kernel)) kernel = PortableKernel::Scalar;
-#if ZREMU_VITERBI_AVX2
+#if ZREMU_VITERBI_AVX512
   if (kernel == PortableKernel::Avx512) return DecodeAvx512(symbols, pairs);
+#endif
+#if ZREMU_VITERBI_AVX2
   if (kernel == PortableKernel::Avx2) return DecodeAvx2(symbols, pairs);
 #endif
 #if ZREMU_VITERBI_SSE2
