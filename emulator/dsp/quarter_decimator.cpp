@@ -119,14 +119,15 @@ void HalveStreams(const HalfBand<K>& filter, const float* even, const float* odd
 // Not on Windows, where GCC keeps the stack aligned to 16 bytes only and
 // may spill 32- and 64-byte vectors to slots that are not aligned for them.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define ZREMU_DECIMATOR_AVX 1
+#define ZREMU_DECIMATOR_AVX512 1
 
 // HalveStreams with a vector V of several output pairs, inlined into the
-// loops compiled for AVX (four outputs per vector) and AVX-512 (eight) and
-// used where the processor has them: each output's multiplications and
-// additions are the narrow loop's in the same order (no fused
-// multiply-add), so the outputs are the same to the bit. Pairs the wide
-// loop leaves go through the narrow one.
+// loop compiled for AVX-512 (eight outputs per vector) and used where the
+// processor has it: each output's multiplications and additions are the
+// narrow loop's in the same order (no fused multiply-add), so the outputs
+// are the same to the bit. Pairs the wide loop leaves go through the narrow
+// one. (A 32-byte AVX loop measured slower than the narrow one: 424 to 434
+// against 403 to 425 us per 54 Mbit/s packet in three side-by-side runs.)
 template <typename V, int K, typename Store>
 [[gnu::always_inline]] inline void HalveStreamsWide(const HalfBand<K>& filter, const float* even, const float* odd,
                                                     std::size_t outPairs, Store store) {
@@ -145,13 +146,6 @@ template <typename V, int K, typename Store>
   HalveStreams(filter, even, odd, p, outPairs, store);
 }
 
-template <int K, typename Store>
-__attribute__((target("avx"))) void HalveStreamsAvx(const HalfBand<K>& filter, const float* even, const float* odd,
-                                                     std::size_t outPairs, Store store) {
-  typedef float Quad __attribute__((vector_size(32)));
-  HalveStreamsWide<Quad>(filter, even, odd, outPairs, store);
-}
-
 // AVX-512 brings fused multiply-add, which the compiler would otherwise
 // use for the products and sums and so round them differently.
 template <int K, typename Store>
@@ -165,13 +159,9 @@ __attribute__((target("avx512f"), optimize("fp-contract=off"))) void HalveStream
 template <int K, typename Store>
 void Halve(DecimatorKernel kernel, const HalfBand<K>& filter, const float* even, const float* odd,
            std::size_t outPairs, Store store) {
-#if ZREMU_DECIMATOR_AVX
+#if ZREMU_DECIMATOR_AVX512
   if (kernel == DecimatorKernel::Avx512) {
     HalveStreamsAvx512(filter, even, odd, outPairs, store);
-    return;
-  }
-  if (kernel == DecimatorKernel::Avx) {
-    HalveStreamsAvx(filter, even, odd, outPairs, store);
     return;
   }
 #endif
@@ -182,17 +172,15 @@ void Halve(DecimatorKernel kernel, const HalfBand<K>& filter, const float* even,
 }  // namespace
 
 bool DecimatorKernelAvailable(DecimatorKernel kernel) {
-#if ZREMU_DECIMATOR_AVX
-  if (kernel == DecimatorKernel::Avx) return __builtin_cpu_supports("avx") != 0;
+#if ZREMU_DECIMATOR_AVX512
   if (kernel == DecimatorKernel::Avx512) return __builtin_cpu_supports("avx512f") != 0;
 #endif
   return kernel == DecimatorKernel::Narrow;
 }
 
 void DecimateByFour(std::span<const Complex> input, std::vector<Complex>& output) {
-  static const DecimatorKernel best = DecimatorKernelAvailable(DecimatorKernel::Avx512) ? DecimatorKernel::Avx512
-                                      : DecimatorKernelAvailable(DecimatorKernel::Avx)  ? DecimatorKernel::Avx
-                                                                                        : DecimatorKernel::Narrow;
+  static const DecimatorKernel best =
+      DecimatorKernelAvailable(DecimatorKernel::Avx512) ? DecimatorKernel::Avx512 : DecimatorKernel::Narrow;
   DecimateByFourWith(best, input, output);
 }
 

@@ -35,11 +35,10 @@ inline constexpr double kQuarterDecimatorStopbandDb = 80.0;
 void DecimateByFour(std::span<const std::complex<double>> input, std::vector<std::complex<double>>& output);
 
 // The filter loops DecimateByFour chooses from (the fastest available): two
-// outputs per 16-byte vector on every target, four per 32-byte vector with
-// AVX and eight per 64-byte vector with AVX-512 on x86-64 processors that
-// have them. All give the same outputs to the bit; an unavailable one falls
-// back to the narrow loop.
-enum class DecimatorKernel { Narrow, Avx, Avx512 };
+// outputs per 16-byte vector on every target, eight per 64-byte vector with
+// AVX-512 on x86-64 processors that have it. Both give the same outputs to
+// the bit; an unavailable one falls back to the narrow loop.
+enum class DecimatorKernel { Narrow, Avx512 };
 bool DecimatorKernelAvailable(DecimatorKernel kernel);
 void DecimateByFourWith(DecimatorKernel kernel, std::span<const std::complex<double>> input,
                         std::vector<std::complex<double>>& output);

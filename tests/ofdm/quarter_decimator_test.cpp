@@ -59,24 +59,20 @@ TEST(QuarterDecimator, PassesTheChannelAndRejectsWhatWouldFoldOntoIt) {
 
 namespace {
 
-// The AVX and AVX-512 loops (where the processor has them) give the narrow
-// loop's outputs to the bit, on noise of lengths that end each stage on a
-// whole vector or inside one.
+// The AVX-512 loop (where the processor has it) gives the narrow loop's
+// outputs to the bit, on noise of lengths that end each stage on a whole
+// vector or inside one.
 TEST(QuarterDecimator, WideLoopMatchesTheNarrowOne) {
-  if (!emu::dsp::DecimatorKernelAvailable(emu::dsp::DecimatorKernel::Avx)) GTEST_SKIP() << "no AVX here";
+  if (!emu::dsp::DecimatorKernelAvailable(emu::dsp::DecimatorKernel::Avx512)) GTEST_SKIP() << "no AVX-512 here";
   std::mt19937 rng(8);
   std::normal_distribution<double> gauss;
-  for (const auto kernel : {emu::dsp::DecimatorKernel::Avx, emu::dsp::DecimatorKernel::Avx512}) {
-    if (!emu::dsp::DecimatorKernelAvailable(kernel)) continue;
-    for (std::size_t length : {1U, 2U, 5U, 8U, 13U, 16U, 31U, 33U, 64U, 1001U, 4096U}) {
-      std::vector<Complex> input(length);
-      for (auto& x : input) x = {gauss(rng), gauss(rng)};
-      std::vector<Complex> narrow, wide;
-      emu::dsp::DecimateByFourWith(emu::dsp::DecimatorKernel::Narrow, input, narrow);
-      emu::dsp::DecimateByFourWith(kernel, input, wide);
-      EXPECT_EQ(wide, narrow) << (kernel == emu::dsp::DecimatorKernel::Avx ? "AVX, " : "AVX-512, ") << length
-                              << " samples";
-    }
+  for (std::size_t length : {1U, 2U, 5U, 8U, 13U, 16U, 31U, 33U, 64U, 1001U, 4096U}) {
+    std::vector<Complex> input(length);
+    for (auto& x : input) x = {gauss(rng), gauss(rng)};
+    std::vector<Complex> narrow, wide;
+    emu::dsp::DecimateByFourWith(emu::dsp::DecimatorKernel::Narrow, input, narrow);
+    emu::dsp::DecimateByFourWith(emu::dsp::DecimatorKernel::Avx512, input, wide);
+    EXPECT_EQ(wide, narrow) << length << " samples";
   }
 }
 
