@@ -1,13 +1,14 @@
 // Soft-decision Viterbi decoding of the 802.11 K = 7, rate-1/2 convolutional
 // code (g0 = 133, g1 = 171 octal; IEEE Std 802.11-2016, 17.3.5.6) behind one
 // narrow interface, with two interchangeable backends: the project's own
-// decoder (SSE2 add-compare-select where the target has it, AVX2 where the
-// processor has it) on every build, and Debian's libfec decoder where the
-// build has it. Debian's amd64 libfec ships only its plain C viterbi27 (no
-// SIMD variant is built), which decodes about 13 Mbit/s here against
-// 120 Mbit/s for the portable AVX2 loop (bench_viterbi), so the portable
-// decoder is the default everywhere and libfec serves as the independent
-// reference the tests compare it with.
+// decoder (SSE2 add-compare-select where the target has it, AVX2 and
+// AVX-512BW where the processor has them) on every build, and Debian's
+// libfec decoder where the build has it. Debian's amd64 libfec ships only its
+// plain C viterbi27 (no SIMD variant is built), which decodes about
+// 13 Mbit/s here against 176 Mbit/s for the portable decoder's AVX-512 loop
+// (154 Mbit/s for its AVX2 loop; bench_viterbi on a shared machine at a load
+// average of 2.1), so the portable decoder is the default everywhere and
+// libfec serves as the independent reference the tests compare it with.
 //
 // Soft values: two per information bit, A (g0) then B (g1), as floats in
 // [-1, +1]: +1 a confident 1, -1 a confident 0, 0 nothing known (an erased

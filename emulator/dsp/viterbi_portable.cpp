@@ -1,7 +1,7 @@
 // Portable add-compare-select Viterbi decoder of the 802.11 K = 7 code: a
 // plain C++ loop, and the same arithmetic eight states at a time with SSE2
-// where the target has it (every x86-64), sixteen at a time with AVX2 where
-// the processor running it has that.
+// where the target has it (every x86-64), sixteen at a time with AVX2 and
+// all 64 at once with AVX-512BW where the processor running it has them.
 #include <array>
 #include <bit>
 #include <cstdint>
