@@ -120,23 +120,37 @@ BandwidthEdges OccupiedBandwidthEdges(const double* linearMw, int count, double 
   return edges;
 }
 
-MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerDbm, int count,
-                                      const MaskChoice& masks, double obwFraction,
-                                      double* linearMw) {
-  MaskVerdict verdict;
-  // The linear powers and their total first, in a loop of its own: the
-  // exponential is a call that leaves no register live, so the mask walk
-  // below keeps its state in registers only without it. The total is summed
-  // in index order, as the occupied-bandwidth walk sums from the lower end.
-  // The peak rides along: the loop waits on the exponential anyway.
+LinearPowers ToLinearPowers(const double* powerDbm, int count, double* linearMw) {
+  // A loop of its own: the exponential is a call that leaves no register
+  // live, so the mask walk keeps its state in registers only without it.
+  // The peak and the check ride along: the loop waits on the exponential
+  // anyway, and the powers are read once.
   double totalMw = 0.0;
   double peak = kUnset;
+  double unusable = 0.0;
   for (int i = 0; i < count; ++i) {
     const double power = powerDbm[i];
     peak = power > peak ? power : peak;
+    unusable = power < HUGE_VAL ? unusable : 1.0;  // NaN and +inf
     linearMw[i] = DbmToMw(power);
     totalMw += linearMw[i];
   }
+  return {totalMw, peak, unusable == 0.0};
+}
+
+MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerDbm, int count,
+                                      const MaskChoice& masks, double obwFraction,
+                                      double* linearMw) {
+  const LinearPowers powers = ToLinearPowers(powerDbm, count, linearMw);
+  return VerifySpectrumAgainstMask(freqHz, powerDbm, count, masks, obwFraction, linearMw, powers);
+}
+
+MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerDbm, int count,
+                                      const MaskChoice& masks, double obwFraction,
+                                      const double* linearMw, const LinearPowers& powers) {
+  MaskVerdict verdict;
+  const double totalMw = powers.totalMw;
+  const double peak = powers.peakDbm;
 
   const PreparedMask upperMask(*masks.upper);
   const PreparedMask lowerMask(masks.lower->empty() ? *masks.upper : *masks.lower);

@@ -53,12 +53,27 @@ struct MaskChoice {
   bool twoSegmentReport;
 };
 
+// The spectrum's powers in mW, their total (summed in index order, as the
+// occupied-bandwidth walk sums from the lower end) and the peak in dBm, from
+// one pass that also tells whether every power is a number below +inf.
+struct LinearPowers {
+  double totalMw = 0.0;
+  double peakDbm = 0.0;
+  bool allUsable = true;
+};
+// Writes the `count` powers of powerDbm in mW to linearMw.
+LinearPowers ToLinearPowers(const double* powerDbm, int count, double* linearMw);
+
 // Verifies `count` (at least 2) points: freqHz ascending and equally spaced,
 // relative to the carrier; powerDbm the power of each point. The mask sits
 // at the spectrum's peak; points in index order > count / 2 form the upper
-// side, the others the lower side. linearMw is the caller's working array of
-// count doubles: the one pass over the spectrum leaves each point's power in
-// mW there for the occupied-bandwidth walk. Allocates nothing.
+// side, the others the lower side. linearMw and powers are what
+// ToLinearPowers made of powerDbm. Allocates nothing.
+MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerDbm, int count,
+                                      const MaskChoice& masks, double obwFraction,
+                                      const double* linearMw, const LinearPowers& powers);
+// The same, with ToLinearPowers run first into the caller's working array of
+// count doubles.
 MaskVerdict VerifySpectrumAgainstMask(const double* freqHz, const double* powerDbm, int count,
                                       const MaskChoice& masks, double obwFraction,
                                       double* linearMw);

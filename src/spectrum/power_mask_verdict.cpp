@@ -26,27 +26,25 @@ void FileSide(const SideSegments& side, const follow_up::SegmentNames (&names)[4
   }
 }
 
+// True when every frequency is finite (|f| <= DBL_MAX is false for
+// infinities and NaN): one pass without a branch, in the form that GCC
+// vectorises.
+bool FrequenciesFinite(const double* freqHz, int count) {
+  double bad = 0.0;
+  for (int i = 0; i < count; ++i) bad = std::fabs(freqHz[i]) <= DBL_MAX ? bad : 1.0;
+  return bad == 0.0;
+}
+
 // Refuses the first point whose frequency is not finite or whose power is a
-// NaN or +infinity (-infinity is a power of nothing). Checked a block at a
-// time with comparisons that vectorise (|f| <= DBL_MAX is false for
-// infinities and NaN; p < +inf is false for NaN and +inf), the point itself
-// found only in a block that holds one.
+// NaN or +infinity (-infinity is a power of nothing). The verification
+// checks the powers as it converts them (ToLinearPowers) and the
+// frequencies with FrequenciesFinite, and calls this only to name the point
+// when one of them is not a number.
 void RequireNumbers(const double* freqHz, const double* powerDbm, int count) {
-  constexpr int kBlock = 1024;
-  for (int start = 0; start < count; start += kBlock) {
-    const int end = std::min(count, start + kBlock);
-    // A double flag and selects: the form that GCC vectorises.
-    double bad = 0.0;
-    for (int i = start; i < end; ++i) {
-      bad = std::fabs(freqHz[i]) <= DBL_MAX ? bad : 1.0;
-      bad = powerDbm[i] < HUGE_VAL ? bad : 1.0;
-    }
-    if (bad == 0.0) continue;
-    for (int i = start; i < end; ++i) {
-      if (!std::isfinite(freqHz[i]) || std::isnan(powerDbm[i]) || powerDbm[i] == HUGE_VAL) {
-        Raise(12, "Error: Incorrect parameter. Spectrum point %d (%g Hz, %g dBm) is not a number\n", i, freqHz[i],
-              powerDbm[i]);
-      }
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(freqHz[i]) || std::isnan(powerDbm[i]) || powerDbm[i] == HUGE_VAL) {
+      Raise(12, "Error: Incorrect parameter. Spectrum point %d (%g Hz, %g dBm) is not a number\n", i, freqHz[i],
+            powerDbm[i]);
     }
   }
 }
@@ -145,12 +143,15 @@ MaskVerdict VerifyAndFilePowerMask(const double* freqHz, const double* powerDbm,
           count);
   }
   RequireObwFraction(obwFraction);
-  RequireNumbers(freqHz, powerDbm, count);
-  const MaskChoice masks = SelectMasks(maskType);
-  // Left uninitialised: the verification writes every element before use.
+  // Left uninitialised: ToLinearPowers writes every element. The powers are
+  // checked in the same pass that converts them; only when a point is not a
+  // number does RequireNumbers look for the first such point to name it.
   const auto linearMw = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(count));
+  const LinearPowers powers = ToLinearPowers(powerDbm, count, linearMw.get());
+  if (!powers.allUsable || !FrequenciesFinite(freqHz, count)) RequireNumbers(freqHz, powerDbm, count);
+  const MaskChoice masks = SelectMasks(maskType);
   const MaskVerdict verdict =
-      VerifySpectrumAgainstMask(freqHz, powerDbm, count, masks, obwFraction, linearMw.get());
+      VerifySpectrumAgainstMask(freqHz, powerDbm, count, masks, obwFraction, linearMw.get(), powers);
   FileSide(verdict.lower, follow_up::kLowerSegments);
   FileSide(verdict.upper, follow_up::kUpperSegments);
   FileInt(follow_up::kMaskPass.name, verdict.pass ? 1 : 0);

@@ -145,6 +145,13 @@ TEST_F(PowerMaskVerify, HandsBackTheOccupiedBandwidth) {
 
 TEST_F(PowerMaskVerify, RefusesBadArgumentsWithoutFiling) {
   const Spectrum s;
+  // Points that are not numbers: the first one is named, and numbers are
+  // refused before the mask type is looked at.
+  Spectrum badPower;
+  badPower.powerDbm[3] = HUGE_VAL;
+  badPower.freqHz[5] = HUGE_VAL;
+  Spectrum badFreq;
+  badFreq.freqHz[5] = -HUGE_VAL;
   Outputs o;
   const struct {
     const char* name;
@@ -169,6 +176,11 @@ TEST_F(PowerMaskVerify, RefusesBadArgumentsWithoutFiling) {
        "Error: Invalid mask type\n"},
       {"mask type -1", s.freqHz.data(), s.powerDbm.data(), s.Count(), -1, false, 1,
        "Error: Invalid mask type\n"},
+      {"power +inf, a later frequency +inf, mask type 6", badPower.freqHz.data(), badPower.powerDbm.data(),
+       badPower.Count(), 6, false, 12,
+       "Error: Incorrect parameter. Spectrum point 3 (-3.85e+07 Hz, inf dBm) is not a number\n"},
+      {"frequency -inf", badFreq.freqHz.data(), badFreq.powerDbm.data(), badFreq.Count(), MASK_11AG, false, 12,
+       "Error: Incorrect parameter. Spectrum point 5 (-inf Hz, -100 dBm) is not a number\n"},
   };
   for (const auto& c : cases) {
     o = Outputs{};
