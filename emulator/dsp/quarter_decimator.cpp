@@ -147,9 +147,11 @@ template <typename V, int K, typename Store>
 }
 
 // AVX-512 brings fused multiply-add, which the compiler would otherwise
-// use for the products and sums and so round them differently.
+// use for the products and sums and so round them differently: this file is
+// compiled with -ffp-contract=off (CMakeLists.txt), which GCC and clang both
+// take.
 template <int K, typename Store>
-__attribute__((target("avx512f"), optimize("fp-contract=off"))) void HalveStreamsAvx512(
+__attribute__((target("avx512f"))) void HalveStreamsAvx512(
     const HalfBand<K>& filter, const float* even, const float* odd, std::size_t outPairs, Store store) {
   typedef float Octet __attribute__((vector_size(64)));
   HalveStreamsWide<Octet>(filter, even, odd, outPairs, store);
