@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <type_traits>
 
 #include "dsp/viterbi.h"
@@ -67,21 +65,9 @@ std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, con
   const ReencodeTables& tables = TablesOf(rate);
   const auto perSymbol = static_cast<std::size_t>(rate.dataBitsPerSymbol);
   const auto nbpsc = static_cast<std::size_t>(rate.bitsPerSubcarrier);
-  // Register bit d holds the input d bits back (Figure 17-8); outputs A
-  // (g0 = 133 octal) and B (g1 = 171 octal) of each register value.
-  static const std::array<std::array<std::uint8_t, 2>, 128> outputs = [] {
-    constexpr unsigned kG0 = 0b1101101, kG1 = 0b1001111;
-    std::array<std::array<std::uint8_t, 2>, 128> t{};
-    for (unsigned reg = 0; reg < 128; ++reg) {
-      t[reg][0] = static_cast<std::uint8_t>(std::popcount(reg & kG0) & 1);
-      t[reg][1] = static_cast<std::uint8_t>(std::popcount(reg & kG1) & 1);
-    }
-    return t;
-  }();
+  const std::array<std::uint8_t, 128>& outputs = phy::EncoderOutputs();
   std::vector<Complex> rows(static_cast<std::size_t>(numSymbols) * phy::kFftSize);
   std::vector<std::uint8_t> coded(2 * perSymbol);
-  // Each subcarrier's point from its N_BPSC bits (the count a constant of
-  // each instance, so the reads unroll).
   // FFT bin of each data subcarrier, in data subcarrier order.
   static const std::array<std::size_t, phy::kNumDataSubcarriers> kDataBins = [] {
     std::array<std::size_t, phy::kNumDataSubcarriers> bins{};
@@ -89,6 +75,8 @@ std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, con
       bins[d] = static_cast<std::size_t>(phy::FftBin(phy::kDataSubcarriers[d]));
     return bins;
   }();
+  // Each subcarrier's point from its N_BPSC bits (the count a constant of
+  // each instance, so the reads unroll).
   const auto map = [&](auto bitsPerSubcarrier, Complex* row) {
     constexpr std::size_t kBits = decltype(bitsPerSubcarrier)::value;
     const int* source = tables.source.data();
@@ -99,22 +87,22 @@ std::vector<Complex> ReencodeData(std::span<const std::uint8_t> decodedBits, con
     }
   };
   unsigned reg = 0;
+  const auto encode = [&](std::size_t i, unsigned bit) {
+    reg = ((reg << 1) | bit) & 0x7FU;
+    coded[2 * i] = outputs[reg] & 1U;
+    coded[2 * i + 1] = static_cast<std::uint8_t>(outputs[reg] >> 1);
+  };
   std::size_t next = 0;
   for (int n = 0; n < numSymbols; ++n) {
+    // Bits beyond the decoded ones (a last symbol cut short) are zero.
     if (next + perSymbol <= decodedBits.size()) {
-      const std::uint8_t* in = decodedBits.data() + next;
-      for (std::size_t i = 0; i < perSymbol; ++i) {
-        reg = ((reg << 1) | (in[i] & 1U)) & 0x7FU;
-        std::memcpy(&coded[2 * i], outputs[reg].data(), 2);
-      }
-      next += perSymbol;
+      for (std::size_t i = 0; i < perSymbol; ++i) encode(i, decodedBits[next + i] & 1U);
     } else {
-      for (std::size_t i = 0; i < perSymbol; ++i, ++next) {
-        const unsigned bit = next < decodedBits.size() ? decodedBits[next] & 1U : 0U;
-        reg = ((reg << 1) | bit) & 0x7FU;
-        std::memcpy(&coded[2 * i], outputs[reg].data(), 2);
+      for (std::size_t i = 0; i < perSymbol; ++i) {
+        encode(i, next + i < decodedBits.size() ? decodedBits[next + i] & 1U : 0U);
       }
     }
+    next += perSymbol;
     Complex* row = rows.data() + static_cast<std::size_t>(n) * phy::kFftSize;
     switch (nbpsc) {
       case 1: map(std::integral_constant<std::size_t, 1>(), row); break;

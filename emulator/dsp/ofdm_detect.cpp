@@ -124,7 +124,6 @@ double Slide(std::span<const double> power, std::size_t window, double* out) {
   static const bool avx = __builtin_cpu_supports("avx") != 0;
   if (avx) {
     m = FourSumsAvx(power.data(), fours, four.data());
-    for (; m < fours; ++m) four[m] = power[m] + power[m + 1] + power[m + 2] + power[m + 3];
     n = RunSumsAvx(in, gone, count, out, running.data(), largest.data());
   }
 #endif

@@ -17,7 +17,6 @@ struct BurstSpan {
   std::size_t stop = 0;
 };
 
-
 // out[n] = power[n] + ... + power[n + window - 1] for every n with the
 // window inside power (resized; empty when the window is longer). Returns
 // the largest of them (0 for none).

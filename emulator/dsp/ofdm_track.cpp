@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
-
 #include <cstring>
+#include <numbers>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,10 +70,6 @@ double Angle(Complex z) {
   return z.imag() < 0.0 ? -a : a;
 }
 
-}  // namespace
-
-namespace {
-
 // Angle of as many values as a vector V of doubles holds (re and im apart),
 // every branch taken as a selection between both of its results: the same
 // operations on each value, so the same angles. Inlined into each loop, so
@@ -128,10 +123,6 @@ __attribute__((target("avx"))) std::size_t AnglesAvx(const double* re, const dou
   return i;
 }
 #endif
-
-}  // namespace
-
-namespace {
 
 // Angles of re[i] + j im[i] for i < count.
 void AnglesOfParts(const double* re, const double* im, std::size_t count, double* out) {

@@ -59,15 +59,7 @@ constexpr int kSecondK = 31;
 // 16-byte vector (SSE2 on x86; any target's vector or scalar code elsewhere).
 typedef float Pair __attribute__((vector_size(16)));
 
-// One half-band stage on the polyphase streams of its input: even[m] =
-// x[2m] and odd[m] = x[2m + 1], complex floats stored (re, im). Output
-// y[j] = x[2j] / 2 + sum_i taps[i] (x[2j - 2i - 1] + x[2j + 2i + 1])
-//      = even[j] / 2 + sum_i taps[i] (odd[j - i - 1] + odd[j + i]),
-// so consecutive outputs read consecutive samples of each stream: two
-// outputs per vector. `odd` points at odd[0] with kPairs readable samples
-// before it; both streams are readable (zero outside the signal) up to
-// index outPairs * 2 + kPairs. `store(j, v)` takes outputs 2j and 2j + 1,
-// for j from `first` to outPairs - 1.
+// A stage's taps in single precision.
 template <int K>
 std::array<float, HalfBand<K>::kPairs> FloatTaps(const HalfBand<K>& filter) {
   std::array<float, HalfBand<K>::kPairs> taps{};
@@ -75,15 +67,15 @@ std::array<float, HalfBand<K>::kPairs> FloatTaps(const HalfBand<K>& filter) {
   return taps;
 }
 
-// Outputs 2p .. of a stage into *out, as many as a vector V of (re, im)
-// float pairs holds. Inlined into each loop, so it takes the vector width
-// and instruction set of the loop it is in; pointers only, so no vector
-// crosses a call.
 template <typename V>
 [[gnu::always_inline]] inline void Load(V* v, const float* at) {
   std::memcpy(v, at, sizeof *v);
 }
 
+// Outputs 2p .. of a stage into *out, as many as a vector V of (re, im)
+// float pairs holds. Inlined into each loop, so it takes the vector width
+// and instruction set of the loop it is in; pointers only, so no vector
+// crosses a call.
 template <typename V, std::size_t kPairs>
 [[gnu::always_inline]] inline void FilterAt(const std::array<float, kPairs>& taps, const float* even, const float* odd,
                                             std::size_t p, V* out) {
@@ -105,6 +97,15 @@ template <typename V, std::size_t kPairs>
   *out = a + b;
 }
 
+// One half-band stage on the polyphase streams of its input: even[m] =
+// x[2m] and odd[m] = x[2m + 1], complex floats stored (re, im). Output
+// y[j] = x[2j] / 2 + sum_i taps[i] (x[2j - 2i - 1] + x[2j + 2i + 1])
+//      = even[j] / 2 + sum_i taps[i] (odd[j - i - 1] + odd[j + i]),
+// so consecutive outputs read consecutive samples of each stream: two
+// outputs per vector. `odd` points at odd[0] with kPairs readable samples
+// before it; both streams are readable (zero outside the signal) up to
+// index outPairs * 2 + kPairs. `store(j, v)` takes outputs 2j and 2j + 1,
+// for j from `first` to outPairs - 1.
 template <int K, typename Store>
 void HalveStreams(const HalfBand<K>& filter, const float* even, const float* odd, std::size_t first,
                   std::size_t outPairs, Store store) {

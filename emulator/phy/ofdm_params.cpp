@@ -112,18 +112,22 @@ std::uint8_t RecoverScramblerState(std::span<const std::uint8_t> firstSevenScram
   return s;
 }
 
-std::vector<std::uint8_t> ConvolutionalEncode(std::span<const std::uint8_t> bits) {
-  // Register bit i holds the input i bits back; g0 = 133 (octal) taps delays
-  // 0, 2, 3, 5, 6 and g1 = 171 (octal) taps delays 0, 1, 2, 3, 6 (Figure 17-8).
-  constexpr unsigned kG0 = 0b1101101;  // delay d at bit d
+const std::array<std::uint8_t, 128>& EncoderOutputs() {
+  // g0 = 133 (octal) taps delays 0, 2, 3, 5, 6 and g1 = 171 (octal) taps
+  // delays 0, 1, 2, 3, 6 (Figure 17-8); delay d at bit d.
+  constexpr unsigned kG0 = 0b1101101;
   constexpr unsigned kG1 = 0b1001111;
-  // Output pair of every register value: parity of g0 taps at bit 0, of g1 at bit 1.
   static const std::array<std::uint8_t, 128> outputs = [] {
     std::array<std::uint8_t, 128> t{};
     for (unsigned reg = 0; reg < 128; ++reg)
       t[reg] = static_cast<std::uint8_t>((std::popcount(reg & kG0) & 1) | ((std::popcount(reg & kG1) & 1) << 1));
     return t;
   }();
+  return outputs;
+}
+
+std::vector<std::uint8_t> ConvolutionalEncode(std::span<const std::uint8_t> bits) {
+  const std::array<std::uint8_t, 128>& outputs = EncoderOutputs();
   std::vector<std::uint8_t> out(bits.size() * 2);
   unsigned reg = 0;
   for (std::size_t i = 0; i < bits.size(); ++i) {

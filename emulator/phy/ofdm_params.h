@@ -91,6 +91,9 @@ std::uint8_t RecoverScramblerState(std::span<const std::uint8_t> firstSevenScram
 // (octal), output A (g0) then B (g1) for each input bit; encoder starts in
 // the all-zero state.
 std::vector<std::uint8_t> ConvolutionalEncode(std::span<const std::uint8_t> bits);
+// The encoder's output pair for every register value (register bit d holds
+// the input d bits back, Figure 17-8): A (g0) at bit 0, B (g1) at bit 1.
+const std::array<std::uint8_t, 128>& EncoderOutputs();
 // Puncturing pattern of a coding rate over the rate-1/2 output stream
 // (Figure 17-9): true where a coded bit is transmitted, one period of the
 // pattern (2 for R = 1/2, 4 for 2/3, 6 for 3/4 coded bits).

@@ -50,10 +50,6 @@ TEST(OfdmDemap, DecidesTheNearestConstellationPoint) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A symbol's soft bits are each subcarrier's SoftBits, in data subcarrier
 // order, for every modulation (random points and weights, clipped ones
 // included); and on the axis of a 64-QAM point at 5 K_MOD with weight 0.5
