@@ -123,7 +123,10 @@ bool MakeView(const Emission& source, double tunedHz, int port, View& view) {
   }
   if (found != cache.end()) view = found->second;
   view.shiftHz = shiftHz;
-  view.noiseMw = source.noiseMw * (highHz - lowHz) / kSampleRateHz;
+  // The transmitter's noise is white: shifted, it has the same density, and
+  // the digitiser adds it over its whole band as for a transmitter tuned
+  // exactly, so an SNR means the same at any carrier offset.
+  view.noiseMw = source.noiseMw;
   view.lowHz = lowHz;
   view.highHz = highHz;
   return true;

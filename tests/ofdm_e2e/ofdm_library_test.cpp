@@ -174,6 +174,35 @@ TEST_F(OfdmLibrary, CarrierReadsBackOnEveryChannel) {
   }
 }
 
+// The DUT's noise at an SNR has one density whatever the carrier offset:
+// the analyser sees an offset transmitter shifted and band-limited, and the
+// noise that comes with it stays white at the same level. Twenty 1500-octet
+// packets (56 DATA symbols) at 25 dB with the refined channel estimate: the
+// EVM of each is the mean of 2 912 squared errors (0.08 dB of spread), of
+// the twenty 0.02 dB; with and without a 1 kHz offset they agree within
+// 0.1 dB and with the noise theory. Scaling the noise by the analyser's pass
+// band whenever an offset was set made 1 kHz read 0.22 dB better.
+TEST_F(OfdmLibrary, CarrierOffsetLeavesTheSnrAsConfigured) {
+  constexpr int kPackets = 20;
+  AddNoise(25.0);
+  dut.psduLength = 1500;
+  const double snrDb = -PowerSum(-25.0, -kAnalyserSnrDb);
+  const double theoryDb = ofdm_test::RefinedEstimateEvmTheory(snrDb, 56).all;
+  double evmDb[2] = {};
+  for (const int withOffset : {0, 1}) {
+    dut.cfoHz = withOffset != 0 ? 1e3 : 0.0;
+    Transmit(1306);
+    Capture(kPackets, 250);
+    ASSERT_EQ(Analyze(2), 0) << LastErr();
+    ASSERT_EQ(ResultSets("evmAll"), kPackets);
+    evmDb[withOffset] = Average("evmAll");
+  }
+  std::printf("evmAll without offset %.3f dB, with 1 kHz %.3f dB, theory %.2f dB\n", evmDb[0], evmDb[1], theoryDb);
+  EXPECT_NEAR(evmDb[1], evmDb[0], 0.1);
+  EXPECT_NEAR(evmDb[0], theoryDb, 0.5);
+  EXPECT_NEAR(evmDb[1], theoryDb, 0.5);
+}
+
 // A linear-in-dB tilt of T dB per 20 MHz gives subcarrier k (312.5 kHz
 // apart) the gain T k / 64 dB. Flatness measures each subcarrier against the
 // mean power of subcarriers +-1..16; IEEE 802.11-2016 17.3.9.7 lets the outer
