@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dsp/ofdm_analysis.h"
-#include "dsp/ofdm_result.h"
 #include "dsp/resampler.h"
-#include "phy/ofdm_tx.h"
+#include "instrument/ofdm_result.h"
+#include "wlan/ofdm/legacy_analysis.h"
+#include "wlan/ofdm/legacy_tx.h"
 #include "zrapi.h"
 
 namespace {

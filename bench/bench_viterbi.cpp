@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "dsp/viterbi.h"
-#include "phy/ofdm_params.h"
+#include "dsp/fec/viterbi.h"
+#include "wlan/ofdm/ofdm_params.h"
 
 namespace {
 

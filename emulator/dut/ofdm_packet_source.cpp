@@ -2,8 +2,8 @@
 
 #include "dsp/resampler.h"
 #include "dut/random_source.h"
-#include "phy/mpdu_builder.h"
-#include "phy/ofdm_tx.h"
+#include "wlan/mpdu_builder.h"
+#include "wlan/ofdm/legacy_tx.h"
 
 namespace emu {
 namespace {

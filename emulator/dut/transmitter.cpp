@@ -16,7 +16,7 @@
 #include "dut/ofdm_packet_source.h"
 #include "dut/random_source.h"
 #include "files/capture_file.h"
-#include "phy/ofdm_params.h"
+#include "wlan/ofdm/ofdm_params.h"
 #include "zrcommon/bounded_format.h"
 
 namespace emu {

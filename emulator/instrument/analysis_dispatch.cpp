@@ -9,11 +9,11 @@
 
 #include "control/script_queue.h"
 #include "dsp/ht40_stitch.h"
-#include "dsp/ofdm_result.h"
 #include "dsp/power_analysis.h"
 #include "dsp/power_units.h"
 #include "dsp/spectrum_analysis.h"
 #include "instrument/instrument_state.h"
+#include "instrument/ofdm_result.h"
 #include "instrument/overrange.h"
 
 namespace emu {

@@ -12,8 +12,8 @@
 #include "control/zremu_dut.h"
 #include "dut/ofdm_packet_source.h"
 #include "files/capture_file.h"
-#include "phy/ofdm_params.h"
 #include "support/sequence_fixture.h"
+#include "wlan/ofdm/ofdm_params.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dsp/resampler.h"
-#include "phy/ofdm_tx.h"
 #include "support/tone_measure.h"
+#include "wlan/ofdm/legacy_tx.h"
 
 namespace {
 

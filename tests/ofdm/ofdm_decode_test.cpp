@@ -1,14 +1,14 @@
 // The receiver's DATA-field stages against the transmitter (which the
 // worked example of IEEE 802.11 checks bit by bit): what the decoder hands
 // on, re-encoded or descrambled, is what was sent.
-#include "dsp/ofdm_decode.h"
+#include "wlan/ofdm/ofdm_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "phy/ofdm_tx.h"
+#include "wlan/ofdm/legacy_tx.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Decisions of the demapper against the constellations of IEEE 802.11
 // (Tables 17-8 to 17-11, through the transmitter's MapBits).
-#include "dsp/ofdm_demap.h"
+#include "wlan/ofdm/ofdm_demap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Burst power sums of the analyser against their definition.
-#include "dsp/ofdm_detect.h"
+#include "wlan/ofdm/ofdm_detect.h"
 
 #include <gtest/gtest.h>
 

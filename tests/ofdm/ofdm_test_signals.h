@@ -13,11 +13,11 @@
 #include <random>
 #include <vector>
 
-#include "dsp/ofdm_analysis.h"
 #include "dsp/resampler.h"
 #include "dut/impairments.h"
-#include "phy/ofdm_params.h"
-#include "phy/ofdm_tx.h"
+#include "wlan/ofdm/legacy_analysis.h"
+#include "wlan/ofdm/legacy_tx.h"
+#include "wlan/ofdm/ofdm_params.h"
 
 namespace ofdm_test {
 

@@ -1,5 +1,5 @@
 // Tracking arithmetic of the analyser against its definitions.
-#include "dsp/ofdm_track.h"
+#include "wlan/ofdm/ofdm_track.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "dsp/ofdm_analysis.h"
 #include "dsp/resampler.h"
 #include "phy/worked_example.h"
+#include "wlan/ofdm/legacy_analysis.h"
 
 namespace {
 

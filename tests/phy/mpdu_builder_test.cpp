@@ -1,4 +1,4 @@
-#include "phy/mpdu_builder.h"
+#include "wlan/mpdu_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "phy/ofdm_params.h"
+#include "wlan/ofdm/ofdm_params.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/viterbi.h"
+#include "dsp/fec/viterbi.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "phy/ofdm_tx.h"
+#include "wlan/ofdm/legacy_tx.h"
 
 namespace ofdm = emu::phy::ofdm;
 using emu::dsp::ViterbiBackend;

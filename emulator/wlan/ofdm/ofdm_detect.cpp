@@ -1,4 +1,4 @@
-#include "dsp/ofdm_detect.h"
+#include "wlan/ofdm/ofdm_detect.h"
 
 #include <algorithm>
 #include <array>

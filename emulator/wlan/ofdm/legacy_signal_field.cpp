@@ -1,11 +1,11 @@
-#include "dsp/ofdm_signal_field.h"
+#include "wlan/ofdm/legacy_signal_field.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "dsp/ofdm_decode.h"
-#include "dsp/ofdm_demap.h"
+#include "wlan/ofdm/ofdm_decode.h"
+#include "wlan/ofdm/ofdm_demap.h"
 
 namespace emu::dsp::ofdm {
 

@@ -1,11 +1,11 @@
-#include "dsp/ofdm_decode.h"
+#include "wlan/ofdm/ofdm_decode.h"
 
 #include <algorithm>
 #include <array>
 #include <type_traits>
 
-#include "dsp/viterbi.h"
-#include "phy/ofdm_tx.h"
+#include "dsp/fec/viterbi.h"
+#include "wlan/ofdm/legacy_tx.h"
 
 namespace emu::dsp::ofdm {
 

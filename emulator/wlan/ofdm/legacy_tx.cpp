@@ -1,4 +1,4 @@
-#include "phy/ofdm_tx.h"
+#include "wlan/ofdm/legacy_tx.h"
 
 #include <stdexcept>
 #include <string>

@@ -15,7 +15,7 @@
 #include <immintrin.h>
 #endif
 
-#include "dsp/viterbi.h"
+#include "dsp/fec/viterbi.h"
 
 namespace emu::dsp::viterbi_detail {
 namespace {

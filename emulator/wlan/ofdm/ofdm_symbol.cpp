@@ -1,7 +1,7 @@
-#include "phy/ofdm_symbol.h"
+#include "wlan/ofdm/ofdm_symbol.h"
 
 #include "dsp/fft.h"
-#include "phy/ofdm_params.h"
+#include "wlan/ofdm/ofdm_params.h"
 
 namespace emu::phy::ofdm {
 

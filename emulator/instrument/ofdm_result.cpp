@@ -1,4 +1,4 @@
-#include "dsp/ofdm_result.h"
+#include "instrument/ofdm_result.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "dsp/ofdm_metrics.h"
+#include "wlan/ofdm/ofdm_metrics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "dsp/ofdm_detect.h"
+#include "wlan/ofdm/ofdm_detect.h"
 
 namespace emu::dsp::ofdm {
 namespace {

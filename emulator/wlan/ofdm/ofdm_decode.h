@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "dsp/ofdm_frame.h"
+#include "wlan/ofdm/ofdm_frame.h"
 
 namespace emu::dsp::ofdm {
 

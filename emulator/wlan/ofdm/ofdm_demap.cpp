@@ -1,4 +1,4 @@
-#include "dsp/ofdm_demap.h"
+#include "wlan/ofdm/ofdm_demap.h"
 
 #include <algorithm>
 #include <cmath>

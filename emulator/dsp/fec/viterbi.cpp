@@ -1,4 +1,4 @@
-#include "dsp/viterbi.h"
+#include "dsp/fec/viterbi.h"
 
 #include <algorithm>
 #include <array>

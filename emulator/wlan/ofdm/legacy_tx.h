@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "phy/ofdm_params.h"
-#include "phy/ofdm_symbol.h"
+#include "wlan/ofdm/ofdm_params.h"
+#include "wlan/ofdm/ofdm_symbol.h"
 
 namespace emu::phy::ofdm {
 

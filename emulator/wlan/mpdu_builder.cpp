@@ -1,10 +1,10 @@
-#include "phy/mpdu_builder.h"
+#include "wlan/mpdu_builder.h"
 
 #include <random>
 #include <stdexcept>
 #include <string>
 
-#include "phy/ofdm_params.h"
+#include "wlan/ofdm/ofdm_params.h"
 
 namespace emu::phy {
 namespace {

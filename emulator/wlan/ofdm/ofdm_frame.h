@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "phy/ofdm_params.h"
+#include "wlan/ofdm/ofdm_params.h"
 
 namespace emu::dsp::ofdm {
 

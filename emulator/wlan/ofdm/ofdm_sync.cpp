@@ -1,4 +1,4 @@
-#include "dsp/ofdm_sync.h"
+#include "wlan/ofdm/ofdm_sync.h"
 
 #include <algorithm>
 #include <array>

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "phy/ofdm_params.h"
+#include "wlan/ofdm/ofdm_params.h"
 
 namespace emu::dsp {
 

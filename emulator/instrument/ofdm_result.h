@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "dsp/ofdm_analysis.h"
+#include "wlan/ofdm/legacy_analysis.h"
 #include "zrapi.h"
 
 namespace emu::dsp::ofdm {

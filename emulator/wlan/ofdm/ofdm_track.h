@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "dsp/ofdm_channel.h"
-#include "dsp/ofdm_frame.h"
+#include "wlan/ofdm/ofdm_channel.h"
+#include "wlan/ofdm/ofdm_frame.h"
 
 namespace emu::dsp::ofdm {
 

@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "dsp/ofdm_frame.h"
+#include "wlan/ofdm/ofdm_frame.h"
 
 namespace emu::dsp::ofdm {
 

@@ -1,4 +1,4 @@
-#include "dsp/ofdm_track.h"
+#include "wlan/ofdm/ofdm_track.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "dsp/ofdm_demap.h"
+#include "wlan/ofdm/ofdm_demap.h"
 
 namespace emu::dsp::ofdm {
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "dsp/viterbi.h"
+#include "dsp/fec/viterbi.h"
 
 #ifdef ZREMU_HAVE_LIBFEC
 // fec.h declares C functions without a C++ guard.

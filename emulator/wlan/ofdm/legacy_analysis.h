@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/ofdm_frame.h"
+#include "wlan/ofdm/ofdm_frame.h"
 
 namespace emu::dsp::ofdm {
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "dsp/ofdm_channel.h"
-#include "dsp/ofdm_detect.h"
-#include "dsp/ofdm_frame.h"
+#include "wlan/ofdm/ofdm_channel.h"
+#include "wlan/ofdm/ofdm_detect.h"
+#include "wlan/ofdm/ofdm_frame.h"
 
 namespace emu::dsp::ofdm {
 

@@ -1,4 +1,4 @@
-#include "dsp/ofdm_analysis.h"
+#include "wlan/ofdm/legacy_analysis.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,16 +7,16 @@
 #include <numbers>
 
 #include "dsp/fft.h"
-#include "dsp/ofdm_channel.h"
-#include "dsp/ofdm_decode.h"
-#include "dsp/ofdm_demap.h"
-#include "dsp/ofdm_detect.h"
-#include "dsp/ofdm_metrics.h"
-#include "dsp/ofdm_signal_field.h"
-#include "dsp/ofdm_sync.h"
-#include "dsp/ofdm_track.h"
 #include "dsp/quarter_decimator.h"
 #include "dsp/resampler.h"
+#include "wlan/ofdm/legacy_signal_field.h"
+#include "wlan/ofdm/ofdm_channel.h"
+#include "wlan/ofdm/ofdm_decode.h"
+#include "wlan/ofdm/ofdm_demap.h"
+#include "wlan/ofdm/ofdm_detect.h"
+#include "wlan/ofdm/ofdm_metrics.h"
+#include "wlan/ofdm/ofdm_sync.h"
+#include "wlan/ofdm/ofdm_track.h"
 
 namespace emu::dsp::ofdm {
 namespace {

@@ -8,7 +8,7 @@
 #include <array>
 #include <span>
 
-#include "dsp/ofdm_frame.h"
+#include "wlan/ofdm/ofdm_frame.h"
 
 namespace emu::dsp::ofdm {
 

@@ -1,4 +1,4 @@
-#include "dsp/ofdm_channel.h"
+#include "wlan/ofdm/ofdm_channel.h"
 
 #include <cmath>
 #include <numbers>
