@@ -1,8 +1,8 @@
 // The 802.11a/g analysis of one capture as the instrument API's result
 // object (zrapiResultOFDM; the meaning of each member is documented in
 // link/zrapi.h).
-#ifndef ZREMU_DSP_OFDM_RESULT_H
-#define ZREMU_DSP_OFDM_RESULT_H
+#ifndef ZREMU_INSTRUMENT_OFDM_RESULT_H
+#define ZREMU_INSTRUMENT_OFDM_RESULT_H
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // that changes from packet to packet, and a valid FCS (IEEE Std
 // 802.11-2016, 9.2.3 and 9.3.2.1), so a multi-packet capture holds distinct
 // packets whose CRC a receiver can check.
-#ifndef ZREMU_PHY_MPDU_BUILDER_H
-#define ZREMU_PHY_MPDU_BUILDER_H
+#ifndef ZREMU_WLAN_MPDU_BUILDER_H
+#define ZREMU_WLAN_MPDU_BUILDER_H
 
 #include <array>
 #include <cstddef>

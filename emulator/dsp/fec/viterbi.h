@@ -13,8 +13,8 @@
 // Soft values: two per information bit, A (g0) then B (g1), as floats in
 // [-1, +1]: +1 a confident 1, -1 a confident 0, 0 nothing known (an erased
 // or punctured position). Values outside the range are clipped.
-#ifndef ZREMU_DSP_VITERBI_H
-#define ZREMU_DSP_VITERBI_H
+#ifndef ZREMU_DSP_FEC_VITERBI_H
+#define ZREMU_DSP_FEC_VITERBI_H
 
 #include <cstdint>
 #include <span>

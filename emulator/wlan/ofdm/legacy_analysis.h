@@ -1,8 +1,8 @@
 // The 802.11a/g OFDM analyser: one packet of a capture through every
 // receiver stage, from burst detection to the PSDU and its frame check
 // sequence, with the modulation accuracy and power figures of the packet.
-#ifndef ZREMU_DSP_OFDM_ANALYSIS_H
-#define ZREMU_DSP_OFDM_ANALYSIS_H
+#ifndef ZREMU_WLAN_OFDM_LEGACY_ANALYSIS_H
+#define ZREMU_WLAN_OFDM_LEGACY_ANALYSIS_H
 
 #include <array>
 #include <cstdint>

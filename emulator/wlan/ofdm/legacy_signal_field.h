@@ -1,7 +1,7 @@
 // The SIGNAL field (17.3.4): one BPSK rate-1/2 symbol carrying RATE, LENGTH,
 // an even parity bit and six tail bits.
-#ifndef ZREMU_DSP_OFDM_SIGNAL_FIELD_H
-#define ZREMU_DSP_OFDM_SIGNAL_FIELD_H
+#ifndef ZREMU_WLAN_OFDM_LEGACY_SIGNAL_FIELD_H
+#define ZREMU_WLAN_OFDM_LEGACY_SIGNAL_FIELD_H
 
 #include <array>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // Samples are the 1/64-scaled inverse transform of the subcarrier values, as
 // in the standard's worked example: an RMS of about 0.113 over DATA symbols
 // (52 unit-power tones in 64 bins: sqrt(52) / 64).
-#ifndef ZREMU_PHY_OFDM_TX_H
-#define ZREMU_PHY_OFDM_TX_H
+#ifndef ZREMU_WLAN_OFDM_LEGACY_TX_H
+#define ZREMU_WLAN_OFDM_LEGACY_TX_H
 
 #include <cstdint>
 #include <span>

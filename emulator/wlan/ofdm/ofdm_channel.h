@@ -2,8 +2,8 @@
 // 64-sample long symbols are transformed and averaged, and each occupied bin
 // divided by its known value L_k = +-1. Averaging the two symbols halves the
 // noise power of the estimate against a single symbol.
-#ifndef ZREMU_DSP_OFDM_CHANNEL_H
-#define ZREMU_DSP_OFDM_CHANNEL_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_CHANNEL_H
+#define ZREMU_WLAN_OFDM_OFDM_CHANNEL_H
 
 #include <array>
 #include <span>

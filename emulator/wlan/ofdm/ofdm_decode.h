@@ -1,8 +1,8 @@
 // Decoding of the DATA field (17.3.5): depuncturing and soft-decision
 // Viterbi decoding of the K = 7 code, descrambling with the state recovered
 // from SERVICE, the PSDU octets and their frame check sequence.
-#ifndef ZREMU_DSP_OFDM_DECODE_H
-#define ZREMU_DSP_OFDM_DECODE_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_DECODE_H
+#define ZREMU_WLAN_OFDM_OFDM_DECODE_H
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 // Demapping of equalised subcarriers (17.3.5.8, Tables 17-8 to 17-11):
 // decisions on the nearest constellation point, soft bits for the Viterbi
 // decoder, and deinterleaving (17.3.5.7).
-#ifndef ZREMU_DSP_OFDM_DEMAP_H
-#define ZREMU_DSP_OFDM_DEMAP_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_DEMAP_H
+#define ZREMU_WLAN_OFDM_OFDM_DEMAP_H
 
 #include <span>
 

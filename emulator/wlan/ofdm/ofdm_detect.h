@@ -1,7 +1,7 @@
 // Packet detection: where the burst lies in the capture, and where its short
 // training starts (17.3.3: ten repetitions of a 16-sample symbol at 20 MS/s).
-#ifndef ZREMU_DSP_OFDM_DETECT_H
-#define ZREMU_DSP_OFDM_DETECT_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_DETECT_H
+#define ZREMU_WLAN_OFDM_OFDM_DETECT_H
 
 #include <cstddef>
 #include <span>

@@ -2,8 +2,8 @@
 // 802.11-2016, clause 17). The receiver core works at 20 MS/s, the sample
 // rate of the standard's waveform; the front end (ofdm_analysis) brings a
 // capture to that rate and hands each stage the view it needs.
-#ifndef ZREMU_DSP_OFDM_FRAME_H
-#define ZREMU_DSP_OFDM_FRAME_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_FRAME_H
+#define ZREMU_WLAN_OFDM_OFDM_FRAME_H
 
 #include <array>
 #include <complex>

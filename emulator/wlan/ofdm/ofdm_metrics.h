@@ -1,7 +1,7 @@
 // Modulation accuracy and power figures of one packet: error vector
 // magnitude (17.3.9.8), IQ gain and phase imbalance, and the burst's power.
-#ifndef ZREMU_DSP_OFDM_METRICS_H
-#define ZREMU_DSP_OFDM_METRICS_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_METRICS_H
+#define ZREMU_WLAN_OFDM_OFDM_METRICS_H
 
 #include <span>
 #include <vector>

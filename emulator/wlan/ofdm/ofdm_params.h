@@ -1,10 +1,10 @@
 // Parameters of the 802.11a/g OFDM PHY (IEEE Std 802.11-2016, clause 17)
-// shared by the transmitter (emulator/phy) and the analyser (emulator/dsp).
+// shared by the transmitter and the analyser (emulator/wlan/ofdm).
 //
 // Subcarrier numbering: k = -26..26 relative to the carrier, 0 (DC) unused.
 // FFT bins in "FFT order": bin k for k >= 0, bin 64 + k for k < 0.
-#ifndef ZREMU_PHY_OFDM_PARAMS_H
-#define ZREMU_PHY_OFDM_PARAMS_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_PARAMS_H
+#define ZREMU_WLAN_OFDM_OFDM_PARAMS_H
 
 #include <array>
 #include <complex>

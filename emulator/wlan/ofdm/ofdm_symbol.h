@@ -1,7 +1,7 @@
 // Frequency-domain OFDM symbols and their time-domain fields at 20 MS/s
 // (IEEE Std 802.11-2016, 17.3.2.5 and 17.3.5.10).
-#ifndef ZREMU_PHY_OFDM_SYMBOL_H
-#define ZREMU_PHY_OFDM_SYMBOL_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_SYMBOL_H
+#define ZREMU_WLAN_OFDM_OFDM_SYMBOL_H
 
 #include <array>
 #include <complex>

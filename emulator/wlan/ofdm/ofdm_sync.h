@@ -2,8 +2,8 @@
 // carrier frequency offset from the 16-sample periodicity of the short
 // training, symbol timing from the long training symbols, and the fine
 // offset from the 64-sample periodicity of the long training.
-#ifndef ZREMU_DSP_OFDM_SYNC_H
-#define ZREMU_DSP_OFDM_SYNC_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_SYNC_H
+#define ZREMU_WLAN_OFDM_OFDM_SYNC_H
 
 #include <cstddef>
 #include <span>

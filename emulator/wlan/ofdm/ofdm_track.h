@@ -6,8 +6,8 @@
 // The symbols are held as `numSymbols` rows of 64 FFT bins (FFT order) of the
 // received values divided by the channel estimate. Row n is DATA symbol n,
 // which is OFDM symbol n + 1 for the pilot polarity (SIGNAL is symbol 0).
-#ifndef ZREMU_DSP_OFDM_TRACK_H
-#define ZREMU_DSP_OFDM_TRACK_H
+#ifndef ZREMU_WLAN_OFDM_OFDM_TRACK_H
+#define ZREMU_WLAN_OFDM_OFDM_TRACK_H
 
 #include <span>
 #include <vector>
