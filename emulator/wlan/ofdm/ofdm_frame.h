@@ -1,15 +1,14 @@
 // Types shared by the stages of the 802.11a/g OFDM analyser (IEEE Std
 // 802.11-2016, clause 17). The receiver core works at 20 MS/s, the sample
-// rate of the standard's waveform; the front end (ofdm_analysis) brings a
+// rate of the standard's waveform; the front end (legacy_analysis) brings a
 // capture to that rate and hands each stage the view it needs.
 #ifndef ZREMU_WLAN_OFDM_OFDM_FRAME_H
 #define ZREMU_WLAN_OFDM_OFDM_FRAME_H
 
 #include <array>
 #include <complex>
-#include <stdexcept>
-#include <string>
 
+#include "dsp/analysis_failure.h"
 #include "wlan/ofdm/ofdm_params.h"
 
 namespace emu::dsp::ofdm {
@@ -23,16 +22,8 @@ inline constexpr int kBadSignalField = 41;  // SIGNAL: unknown rate, parity erro
 inline constexpr int kPacketCutOff = 42;    // the capture ends before the packet SIGNAL announces
 inline constexpr int kBadSettings = 12;     // an analysis setting outside its range
 
-// A failure of one packet's analysis; the dispatch turns it into the code and
-// the handle's errorText.
-class AnalysisFailure : public std::runtime_error {
- public:
-  AnalysisFailure(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
-  int Code() const { return code_; }
-
- private:
-  int code_;
-};
+// A failure of one packet's analysis (dsp/analysis_failure.h).
+using dsp::AnalysisFailure;
 
 // The settings of zrapiAnalysisOFDM as plain values (see link/zrapi.h).
 struct RxSettings {
