@@ -5,8 +5,12 @@ own."""
 import csv
 import json
 import os
+import re
+import shutil
+import signal
 import subprocess
 import tarfile
+import time
 
 import numpy as np
 import pytest
@@ -75,7 +79,7 @@ def test_table_reports_the_dut_impairment(tmp_path, args, measurement, expected,
     [
         # A spur 20 dB below the burst, 15 MHz out, where the OFDM mask
         # allows about -24 dBr.
-        (["--spur-mhz", "15", "--spur-dbc", "-20"], {"VIOLATION_PERCENT_VSA1", "MARGIN_DB_UP_B_VSA1"}),
+        (["--spur-mhz", "15", "--spur-dbc", "-20"], {"VIOLATION_PERCENT_VSA1", "MASK_WORST_MARGIN_DB"}),
         # The station expects 3 dB more than the DUT sends.
         (["--expect-dbm", "-7"], {"P_av_no_gap_all_dBm"}),
         # Broadband noise over 80 MHz cannot keep an OFDM mask.
@@ -108,20 +112,40 @@ def test_degraded_dut_fails_what_it_breaks(tmp_path, args, failing):
         (["measure", "--bogus"], "--bogus"),
         (["measure", "--port", "4"], "--port"),
         (["measure", "--analyses", "power,colour"], "unknown analysis 'colour'"),
-        # The tester's own reason comes with the library's text.
-        (["measure", "--freq", "7000"], "cannot tune to 7000 MHz"),
-        (["measure", "--packets", "0"], "capture count"),
-        (["measure", "--level", "90"], "reference level 100 dBm is outside"),
-        (["measure", "--level", "90", "--expect-dbm", "0"], "DUT refuses"),
+        # Settings in the option's own words, before anything is measured.
+        (["measure", "--freq", "7000"], "--freq 7000 MHz is outside the 11g band"),
+        (["measure", "-s", "11g", "-f", "5180"], "--freq 5180 MHz is outside the 11g band"),
+        (["measure", "--channel", "0"], "no channel 0 in 11g"),
+        (["measure", "--packets", "0"], "--packets 0 is outside 1 to 255 packets"),
+        (["measure", "--level", "90"], "--level 90 is outside -150 to 40 dBm"),
+        (["measure", "--level", "30"], "--level 30 is outside -70 to 20 dBm"),
+        (["measure", "--cfo-khz", "1e9"], "--cfo-khz 1e+09 is outside -1000 to 1000 kHz"),
+        (["measure", "--power-tol-db", "-1"], "--power-tol-db -1 is outside 0 to 30 dB"),
+        (["measure", "--expect-dbm", "50"], "--expect-dbm 50 is outside -70 to 20 dBm"),
+        (["measure", "--log", ""], "--log: needs a file name"),
+        (["measure", "--dut-file", "x.sig"], "--dut-file applies with --dut file only"),
+        (["play", "x.sig", "--dut", "tone"], "--dut does not apply"),
+        (["play", "missing.sig"], "reading missing.sig: No such file or directory"),
+        (["per", "--step", "0"], "--step 0 is outside 0.1 to 50 dB"),
+        (["per", "-s", "11a", "-r", "6", "-c", "36", "--start", "-60", "--stop", "-80"], "does not span the -82.0 dBm"),
+        (["waveform", "-o", "w.mod"], "waveform needs at least one --segment"),
+        (["waveform", "-o", "nowhere/three.mod", "--segment", "tone:10"], "nowhere: No such file or directory"),
+        (["measure", "--log", "nowhere/runs.csv"], "nowhere: No such file or directory"),
+        (["frobnicate"], "unknown command 'frobnicate' (measure, play"),
+        # Standards whose packets and limits the tester does not have yet.
+        (["measure", "-s", "11b"], "cannot send and judge 802.11b DSSS/CCK packets yet (-s 11b); it measures 11a, 11g"),
+        (["measure", "-s", "11n"], "cannot send and judge 802.11n HT packets yet"),
+        (["capture", "-s", "bt"], "cannot send and judge Bluetooth packets yet"),
+        (["per", "-s", "11b", "-r", "11"], "cannot send and judge 802.11b"),
         (["multi", "--entry", "evm:200"], "TYPE:USxCOUNT"),
         (["waveform", "--segment", "ofdm:54"], "ofdm:RATE:PSDU_BYTES"),
         (["waveform", "--segment", "ofdm:7:100"], "7 is not an 802.11a/g rate"),
-        (["per", "--start", "-120"], "powerLevelStartdBm"),
+        (["per", "--start", "-120"], "--start -120 is outside -95 to 0 dBm"),
         (["names", "wifi7"], "unknown analysis 'wifi7'"),
         (["measure", "--plot", "x.jpg"], ".png or .svg"),
-        (["measure", "--standard", "11b", "--dut", "ofdm"], "--dut ofdm sends 802.11a/g packets"),
+        (["measure", "--standard", "11a", "--freq", "5180", "--dut", "ofdm", "--rate", "7"], "no rate 7 Mbit/s"),
         (["measure", "--rate", "6", "--psdu-bytes", "2000"], "longer than the 1020 us"),
-        (["measure", "--psdu-bytes", "5000"], "DUT refuses"),
+        (["measure", "--psdu-bytes", "5000"], "--psdu-bytes 5000 is outside 28 to 4095 octets"),
         (["measure", "--path", "100:x"], "DELAY_NS:GAIN_DB"),
         ([], "subcommand"),
     ],
@@ -134,17 +158,43 @@ def test_errors_give_one_line_and_status_2(tmp_path, args, says):
     assert done.stdout == ""
 
 
-def test_log_appends_one_row_per_run_under_one_header(tmp_path):
-    for level in ("-10", "-12"):
-        assert run("measure", "--packets", "2", "--level", level, "--log", "runs.csv", cwd=tmp_path).returncode == 0
-    with open(tmp_path / "runs.csv", newline="") as f:
-        rows = list(csv.DictReader(f))
-    assert [r["level_dbm"] for r in rows] == ["-10", "-12"]
-    assert [round(float(r["P_av_no_gap_all_dBm_avg"])) for r in rows] == [-10, -12]
-    assert all(r["verdict"] == "PASS" and r["time_utc"].endswith("Z") for r in rows)
-    # Another command's row does not fit the file's columns.
+def read_log(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def test_log_keeps_one_file_and_its_columns_whatever_the_dut_did(tmp_path):
+    # A clean DUT, a spur above the mask (the worst margin elsewhere), a DUT
+    # whose packets the analyser cannot find: one file, one row each.
+    runs = [["--level", "-10"], ["--level", "-12", "--spur-mhz", "15", "--spur-dbc", "-20"],
+            ["--snr-db", "-10"]]
+    for extra in runs:
+        done = run("measure", "--packets", "2", "--log", "runs.csv", "--dut-id", "SN 0042", "--station", "line 3",
+                   *extra, cwd=tmp_path)
+        assert done.returncode in (0, 1) and done.stderr == "", done.stderr
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["runs.csv"]
+    rows = read_log(tmp_path / "runs.csv")
+    assert [r["verdict"] for r in rows] == ["PASS", "FAIL", "FAIL"]
+    assert [r["MASK_WORST_MARGIN_DB_verdict"] for r in rows] == ["PASS", "FAIL", "FAIL"]
+    assert [r["packets_found"].split(":")[0] for r in rows] == ["all", "all", "none"]
+    assert all(r["dut_id"] == "SN 0042" and r["station"] == "line 3" and r["library_version"] for r in rows)
+    # ISO 8601 with the zone: 2026-12-13T21:04:05+01:00.
+    assert all(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", r["time"]) for r in rows)
+
+
+def test_log_of_other_columns_gets_the_run_beside_it(tmp_path):
+    assert run("measure", "--packets", "2", "--log", "runs.csv", cwd=tmp_path).returncode == 0
+    before = (tmp_path / "runs.csv").read_text()
     done = run("per", "--log", "runs.csv", cwd=tmp_path)
-    assert done.returncode == 2 and "other columns" in done.stderr
+    assert done.returncode == 0 and "runs-2.csv" in done.stderr
+    assert (tmp_path / "runs.csv").read_text() == before
+    # The PER log holds the whole curve: one row per level.
+    curve = read_log(tmp_path / "runs-2.csv")
+    assert len(curve) == 36 and {"level_dbm", "packets_sent", "packets_received", "per_percent"} <= set(curve[0])
+    assert curve[0]["packets_sent"] == "200" and curve[0]["packets_received"] == "200"
+    # The next measure still goes to the first file.
+    assert run("measure", "--packets", "2", "--log", "runs.csv", cwd=tmp_path).returncode == 0
+    assert len(read_log(tmp_path / "runs.csv")) == 2
 
 
 @pytest.mark.parametrize("analyses, name, magic", [("mask", "mask.png", b"\x89PNG"), ("mask", "mask.svg", b"<?xml"),
@@ -165,7 +215,7 @@ def test_per_sweep_finds_the_dut_sensitivity(tmp_path, sensitivity, status):
     report = json.loads(done.stdout)
     found = report["results"][0]["average"]
     assert abs(found - sensitivity) < 1.0
-    levels = [p["level_dBm"] for p in report["series"]]
+    levels = [p["level_dbm"] for p in report["series"]]
     assert levels[0] == -60 and levels[-1] == -95 and len(levels) == 36
     assert report["series"][0]["per_percent"] == 0 and report["series"][-1]["per_percent"] == 100
 
@@ -309,3 +359,90 @@ def test_progress_bar_only_on_a_terminal(tmp_path):
     # Capture, power, mask, evm: four steps, drawn over one line.
     assert b"0/4 capturing 2 packets" in shown and b"3/4 evm" in shown
     assert b"Overall: PASS" in done.stdout
+
+
+def test_readme_per_example_passes_beyond_the_sweep(tmp_path):
+    # The default receiver keeps under 10 % PER down to -95 dBm: its
+    # sensitivity is better than the sweep's weakest level, which keeps -82.
+    done = run("per", "-s", "11a", "-r", "6", "-c", "36", "--start", "-70", "--stop", "-95", "--plot", "per.png",
+               cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    line = next(l for l in done.stdout.splitlines() if l.startswith("Sensitivity (10 % PER)"))
+    assert "< -95.0 dBm" in line and "<= -82.0" in line and line.endswith("PASS")
+    assert (tmp_path / "per.png").read_bytes().startswith(b"\x89PNG")
+
+
+def test_undetectable_dut_is_a_measured_fail(tmp_path):
+    # Noise 10 dB above the packets: no short training to find.
+    status, report = measure_json("--packets", "2", "--snr-db", "-10", cwd=tmp_path)
+    assert (status, report["verdict"]) == (1, "FAIL")
+    found = row(report, "packets_found")
+    assert found["verdict"] == "FAIL" and "short training" in found["value"]
+    assert row(report, "evmAll")["average"] is None and row(report, "evmAll")["verdict"] == "FAIL"
+
+
+def test_json_is_typed_and_findings_are_words(tmp_path):
+    _, report = measure_json("--packets", "2", "--level", "-10", cwd=tmp_path)
+    assert report["settings"]["level_dbm"] == -10 and report["settings"]["port"] == 2
+    assert report["settings"]["lo_leakage_dbc"] is None
+    power = row(report, "P_av_no_gap_all_dBm")
+    assert power["limit"] == {"text": "-10.0 +- 1.0", "min": -11.0, "max": -9.0, "unit": "dBm"}
+    flatness = row(report, "SPECTRAL_FLATNESS_PASS")
+    assert flatness["value"] == "within limits" and "average" not in flatness
+    margin = row(report, "MASK_WORST_MARGIN_DB")
+    assert margin["label"] == "Worst mask margin (negative = inside)" and margin["limit"]["max"] == 0
+    done = run("measure", "--json", "-s", "bt", cwd=tmp_path)
+    assert done.returncode == 2
+    error = json.loads(done.stdout)["error"]
+    assert error["exit_status"] == 2 and "Bluetooth" in error["message"] and error["code"] == "refused"
+
+
+@pytest.mark.parametrize("rate, status, verdict", [(None, 0, "PASS"), ("54", 1, "FAIL"), ("24", 0, "PASS")])
+def test_play_judges_the_rate_the_packets_carry(tmp_path, rate, status, verdict):
+    assert run("waveform", "-o", "one.mod", "--segment", "ofdm:24:300", cwd=tmp_path).returncode == 0
+    done = run("play", "one.mod", "--json", "-s", "11a", "-f", "5180", "--analyses", "evm", "--packets", "2",
+               *(["-r", rate] if rate else []), cwd=tmp_path)
+    assert done.returncode == status, done.stderr
+    report = json.loads(done.stdout)
+    found = row(report, "dataRate")
+    assert found["value"] == "24 Mbit/s" and found["verdict"] == verdict
+    if rate != "54":
+        # 24 Mbit/s allows -16 dB of relative constellation error.
+        assert row(report, "evmAll")["limit"]["max"] == -16
+
+
+def test_outputs_and_gnuplot_are_checked_before_measuring(tmp_path):
+    program = shutil.which(CLI)
+    env = dict(os.environ, PATH=str(tmp_path / "empty"))
+    done = subprocess.run([program, "measure", "--log", "runs.csv", "--plot", "p.png"], cwd=tmp_path, env=env,
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 2 and "cannot find gnuplot" in done.stderr
+    assert list(tmp_path.iterdir()) == []
+
+
+def interrupt_after(args, cwd, seconds, env=None):
+    """Starts the program in a process group of its own and sends SIGINT to
+    the whole group after `seconds`, as a terminal's Ctrl-C does."""
+    process = subprocess.Popen([CLI, *args], cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True, start_new_session=True)
+    time.sleep(seconds)
+    os.killpg(process.pid, signal.SIGINT)
+    out, err = process.communicate(timeout=60)
+    return process.returncode, out, err
+
+
+@pytest.mark.parametrize("args", [["measure", "--packets", "255", "--plot", "p.png", "--log", "runs.csv"],
+                                  ["capture", "--packets", "255", "-o", "cap"]])
+def test_interrupt_stops_cleanly_leaving_no_half_file(tmp_path, args):
+    scratch = tmp_path / "tmp"
+    scratch.mkdir()
+    env = dict(os.environ, TMPDIR=str(scratch))
+    status, _, err = interrupt_after(args, tmp_path, 0.3, env)
+    assert status == 130 and "interrupted while" in err, err
+    assert list(scratch.iterdir()) == []
+    names = [p.name for p in tmp_path.iterdir() if p.name != "tmp"]
+    assert not any(".partial-" in n or ".tmp-" in n for n in names)
+    for name in names:
+        if name.endswith(".sig"):
+            with tarfile.open(tmp_path / name) as t:
+                assert len(t.getnames()) >= 2

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "session.h"
 #include "tool_error.h"
 #include "zr6050ext/zr6050ext.h"
 
@@ -20,14 +21,15 @@ int ResultSets(const char* name) {
 }
 
 // Average, minimum and maximum over the packets, as the library averages
-// them (dB values in the linear domain).
-std::optional<Row> Averaged(const char* name, const std::string& label, const std::string& unit) {
-  if (ResultSets(name) < 1) return std::nullopt;
-  Row row;
-  row.label = label;
-  row.measurement = name;
-  row.unit = unit;
-  if (ZR6050EXT_GetDoubleMeasurements(name, &row.average, &row.minimum, &row.maximum) != 0) return std::nullopt;
+// them (dB values in the linear domain). The row is there whatever the DUT
+// did, NaN when the analysis filed nothing, so a command's rows (and its log
+// columns) are always the same.
+Row Averaged(const char* name, const std::string& label, const std::string& unit) {
+  Row row = Figures(label, name, std::nan(""), std::nan(""), std::nan(""), unit);
+  if (ResultSets(name) < 1) return row;
+  if (ZR6050EXT_GetDoubleMeasurements(name, &row.average, &row.minimum, &row.maximum) != 0) {
+    row.average = row.minimum = row.maximum = std::nan("");
+  }
   return row;
 }
 
@@ -98,19 +100,13 @@ std::vector<double> AveragedTrace(const char* name) {
 
 void PowerAnalysis(const Session& session, const Signal& signal, const Limits& limits, Report& report) {
   session.Check(ZR6050EXT_AnalyzePower(), "the power analysis");
-  if (auto row = Averaged("P_av_no_gap_all_dBm", "Power (burst)", "dBm")) {
-    row->limit = Fixed(limits.expectDbm) + " +- " + Fixed(limits.powerTolDb);
-    row->verdict = Within(row->average, limits.expectDbm, limits.powerTolDb);
-    report.rows.push_back(*row);
-  } else {
-    Row none = Single("Power (burst)", "P_av_no_gap_all_dBm", std::nan(""), "dBm");
-    none.limit = "burst found";
-    none.verdict = Verdict::kFail;
-    report.rows.push_back(none);
-  }
-  if (auto row = Averaged("P_peak_all_dBm", "Peak power", "dBm")) report.rows.push_back(*row);
+  // No burst found: NaN, which fails the band.
+  Row power = Averaged("P_av_no_gap_all_dBm", "Power (burst)", "dBm");
+  JudgeWithin(power, limits.expectDbm, limits.powerTolDb);
+  report.rows.push_back(power);
+  report.rows.push_back(Averaged("P_peak_all_dBm", "Peak power", "dBm"));
   if (signal.family == Family::kOfdm || signal.family == Family::kHt) {
-    if (auto row = Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm")) report.rows.push_back(*row);
+    report.rows.push_back(Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm"));
   }
 }
 
@@ -118,10 +114,12 @@ void MaskAnalysis(const Session& session, const Signal& signal, Report& report, 
                   int maskType) {
   session.Check(ZR6050EXT_AnalyzeMaskMeasurement(maskType, 0.99), "the spectrum mask analysis");
   const std::optional<int> pass = LastInt("MASK_PASS");
-  if (auto v = LastScalar("VIOLATION_PERCENT_VSA1")) {
-    Row row = Single("Mask violations", "VIOLATION_PERCENT_VSA1", *v, "%");
+  {
+    const std::optional<double> v = LastScalar("VIOLATION_PERCENT_VSA1");
+    Row row = Single("Mask violations (% of points)", "VIOLATION_PERCENT_VSA1", v.value_or(std::nan("")), "%");
     row.limit = "0";
-    row.verdict = pass.value_or(0) != 0 ? Verdict::kPass : Verdict::kFail;
+    row.high = 0.0;
+    row.verdict = v && pass.value_or(0) != 0 ? Verdict::kPass : Verdict::kFail;
     report.rows.push_back(row);
   }
 
@@ -133,14 +131,14 @@ void MaskAnalysis(const Session& session, const Signal& signal, Report& report, 
   const double peak = trace.empty() ? 0.0 : *std::max_element(trace.begin(), trace.end());
 
   Panel panel;
-  panel.title = "Transmit spectrum (" + signal.standard + ", " + signal.rateText + ") against its mask";
+  panel.title = "Transmit spectrum (" + signal.standard + ", " + signal.rateText + ") against its mask, 100 kHz RBW";
   panel.xLabel = "Offset from the carrier (MHz)";
   panel.yLabel = "Power in the resolution bandwidth (dBm)";
   panel.series.push_back({"spectrum, averaged over the packets", freqMHz, trace, "lines", "#1f77b4"});
 
   // The worst point of each side of the carrier is marked on the picture.
   double worst = -std::numeric_limits<double>::infinity();
-  std::string worstName;
+  double worstAt = std::nan("");
   for (const char* side : kSides) {
     double sideWorst = -std::numeric_limits<double>::infinity();
     double sideFreq = 0.0;
@@ -152,7 +150,7 @@ void MaskAnalysis(const Session& session, const Signal& signal, Report& report, 
       if (!m || !f) continue;
       if (*m > worst) {
         worst = *m;
-        worstName = margin;
+        worstAt = *f;
       }
       if (*m > sideWorst) {
         sideWorst = *m;
@@ -164,13 +162,15 @@ void MaskAnalysis(const Session& session, const Signal& signal, Report& report, 
                                "worst margin " + Fixed(sideWorst) + " dB at " + Fixed(sideFreq, 2) + " MHz"});
     }
   }
-  if (!worstName.empty()) {
-    Row row = Single("Worst mask margin", worstName, worst, "dB");
-    row.limit = "<= 0";
-    row.verdict = AtMost(worst, 0.0);
-    report.rows.push_back(row);
-  }
-  if (auto obw = LastScalar("OBW_MHZ_VSA1")) report.rows.push_back(Single("Occupied bandwidth 99%", "OBW_MHZ_VSA1", *obw, "MHz"));
+  // Named for what it holds, not for the mask segment the worst point fell
+  // in: the column is the same for every DUT.
+  Row margin = Single("Worst mask margin (negative = inside)", "MASK_WORST_MARGIN_DB",
+                      std::isfinite(worst) ? worst : std::nan(""), "dB");
+  JudgeAtMost(margin, 0.0);
+  report.rows.push_back(margin);
+  report.rows.push_back(Single("Worst mask margin at (offset)", "MASK_WORST_MARGIN_OFFSET_MHZ", worstAt, "MHz"));
+  report.rows.push_back(Single("Occupied bandwidth 99%", "OBW_MHZ_VSA1",
+                               LastScalar("OBW_MHZ_VSA1").value_or(std::nan("")), "MHz"));
 
   if (!mask.empty() && !freqMHz.empty()) {
     const double span = std::max(std::fabs(freqMHz.front()), std::fabs(freqMHz.back()));
@@ -205,9 +205,14 @@ void SpectrumAnalysis(const Session& session, const Signal& signal, Report& repo
   panels.push_back(panel);
 }
 
-// A scalar judged against a symmetric tolerance: every packet must keep it.
-Verdict WithinMagnitude(const Row& row, double limit) {
-  return std::max(std::fabs(row.minimum), std::fabs(row.maximum)) <= limit ? Verdict::kPass : Verdict::kFail;
+// The library's flatness verdict, as words: a pass flag is not a figure.
+Row FlatnessRow() {
+  const std::optional<int> pass = LastInt("SPECTRAL_FLATNESS_PASS");
+  Row row = Finding("Spectral flatness", "SPECTRAL_FLATNESS_PASS",
+                    !pass ? "not measured" : *pass != 0 ? "within limits" : "outside limits");
+  row.limit = "within limits";
+  row.verdict = pass && *pass != 0 ? Verdict::kPass : Verdict::kFail;
+  return row;
 }
 
 // Power of the channel estimate per FFT bin (bin k: subcarrier k, k - 64
@@ -265,6 +270,7 @@ void EvmPerSymbolPanel(const Signal& signal, std::vector<Panel>& panels) {
   Panel panel;
   panel.title = "EVM per OFDM symbol, packet 0";
   panel.xLabel = "DATA symbol";
+  panel.integerX = true;
   panel.yLabel = "EVM (dB)";
   Series s{"EVM", {}, perSymbol, "linespoints", "#1f77b4"};
   for (std::size_t i = 0; i < perSymbol.size(); ++i) s.x.push_back(static_cast<double>(i));
@@ -321,71 +327,116 @@ void ConstellationPanel(const Signal& signal, std::vector<Panel>& panels) {
   panels.push_back(panel);
 }
 
-void EvmAnalysis(const Session& session, const Signal& signal, Report& report, std::vector<Panel>& panels) {
-  if (signal.family != Family::kOfdm) {
+// The data rates the packets carry in their SIGNAL field, Mbit/s, one per
+// packet the analysis decoded.
+std::vector<int> DecodedRates() {
+  std::vector<int> rates;
+  const int sets = ResultSets("dataRate");
+  for (int i = 0; i < sets; ++i) {
+    int rate = 0;
+    if (ZR6050EXT_GetIntMeasurement("dataRate", &rate, i) == 0) rates.push_back(rate);
+  }
+  return rates;
+}
+
+std::string RatesText(const std::vector<int>& rates) {
+  std::vector<int> distinct = rates;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::string text;
+  for (int r : distinct) text += (text.empty() ? "" : ", ") + std::to_string(r);
+  return text + " Mbit/s";
+}
+
+void EvmAnalysis(const Session& session, const Signal& requested, const Limits& limits, Report& report,
+                 std::vector<Panel>& panels) {
+  if (requested.family != Family::kOfdm) {
     throw ToolError("the evm analysis of this command covers 802.11a/g (11a, 11g) so far");
   }
   // Phase tracking symbol by symbol, channel estimate from the long training
   // symbols, symbol clock correction, frequency sync on short and long
   // training symbols, no amplitude tracking.
-  session.Check(ZR6050EXT_Analyze80211ag(2, 1, 2, 2, 1), "the 802.11a/g modulation analysis");
-  if (auto row = Averaged("evmAll", "EVM (all symbols)", "dB")) {
-    // The RMS error averaged over the packets must stay under the relative
-    // constellation error the rate allows.
-    if (auto limit = EvmLimitDb(signal)) {
-      row->limit = "<= " + Fixed(*limit);
-      row->verdict = AtMost(row->average, *limit);
-    }
-    report.rows.push_back(*row);
+  const int code = ZR6050EXT_Analyze80211ag(2, 1, 2, 2, 1);
+  // The instrument's analysis refusing the captured bursts (no short or long
+  // training found, SNR far too low) is a finding about the DUT: a FAIL with
+  // the analyser's reason, and every figure below not measured.
+  bool found = true;
+  if (code >= ZR6050EXT_ERR_INSTRUMENT && code < ZR6050EXT_ERR_EXTENSION) {
+    found = false;
+    // The analyser's reason, without the library's call count after it.
+    std::string reason = OneLine(ZR6050EXT_GetLastErr());
+    reason = reason.substr(0, reason.find("; Number of analysis"));
+    Row none = Finding("802.11a/g packets found", "packets_found", "none: " + reason);
+    none.limit = "every packet";
+    none.verdict = Verdict::kFail;
+    report.rows.push_back(none);
+  } else {
+    session.Check(code, "the 802.11a/g modulation analysis");
+    Row all = Finding("802.11a/g packets found", "packets_found", "all");
+    all.limit = "every packet";
+    all.verdict = Verdict::kPass;
+    report.rows.push_back(all);
   }
-  if (auto row = Averaged("evmData", "EVM (data subcarriers)", "dB")) report.rows.push_back(*row);
-  if (auto row = Averaged("evmPilot", "EVM (pilots)", "dB")) report.rows.push_back(*row);
+
+  // The rate the packets carry, from their SIGNAL field: the limits are that
+  // rate's. A rate the station asked for (measure, or play with --rate) is
+  // checked against it.
+  const std::vector<int> rates = found ? DecodedRates() : std::vector<int>{};
+  Signal signal = requested;
+  Row rateRow = Finding("Rate found (SIGNAL field)", "dataRate", rates.empty() ? "none" : RatesText(rates));
+  const bool oneRate = !rates.empty() && std::all_of(rates.begin(), rates.end(), [&](int r) { return r == rates[0]; });
+  if (oneRate && !limits.rateGiven) {
+    try {
+      signal = ResolveSignal(requested.standard, rates[0], -1, -1, requested.freqMHz);
+    } catch (const ToolError&) {
+      // A rate the standard does not have: judged as the requested one, and
+      // the rate row fails below.
+    }
+  }
+  if (limits.rateGiven) {
+    rateRow.limit = "= " + requested.rateText;
+    rateRow.verdict = oneRate && rates[0] == static_cast<int>(requested.rateMbps) ? Verdict::kPass : Verdict::kFail;
+  } else {
+    rateRow.limit = "one rate";
+    rateRow.verdict = oneRate ? Verdict::kPass : Verdict::kFail;
+  }
+  report.rows.push_back(rateRow);
+
+  Row evm = Averaged("evmAll", "EVM (all symbols)", "dB");
+  // The RMS error averaged over the packets must stay under the relative
+  // constellation error the rate allows.
+  if (auto limit = EvmLimitDb(signal)) JudgeAtMost(evm, *limit);
+  report.rows.push_back(evm);
+  report.rows.push_back(Averaged("evmData", "EVM (data subcarriers)", "dB"));
+  report.rows.push_back(Averaged("evmPilot", "EVM (pilots)", "dB"));
   const std::optional<double> ppm = FrequencyTolerancePpm(signal);
-  if (auto row = Averaged("freqErr", "Frequency error", "Hz")) {
-    if (ppm) {
-      const double limitHz = *ppm * signal.freqMHz;  // ppm of the carrier in Hz
-      row->limit = "+- " + Fixed(limitHz, 0);
-      row->verdict = WithinMagnitude(*row, limitHz);
-    }
-    report.rows.push_back(*row);
-  }
+  Row freq = Averaged("freqErr", "Frequency error", "Hz");
+  if (ppm) JudgeMagnitude(freq, *ppm * signal.freqMHz);  // ppm of the carrier in Hz
+  report.rows.push_back(freq);
   // The symbol clock comes from the same reference as the carrier and has
   // the same tolerance.
-  if (auto row = Averaged("clockErr", "Symbol clock error", "ppm")) {
-    if (ppm) {
-      row->limit = "+- " + Fixed(*ppm, 0);
-      row->verdict = WithinMagnitude(*row, *ppm);
-    }
-    report.rows.push_back(*row);
-  }
-  if (auto row = Averaged("ampErrDb", "IQ gain imbalance", "dB")) report.rows.push_back(*row);
-  if (auto row = Averaged("phaseErr", "IQ quadrature error", "deg")) report.rows.push_back(*row);
+  Row clock = Averaged("clockErr", "Symbol clock error", "ppm");
+  if (ppm) JudgeMagnitude(clock, *ppm);
+  report.rows.push_back(clock);
+  report.rows.push_back(Averaged("ampErrDb", "IQ gain imbalance", "dB"));
+  report.rows.push_back(Averaged("phaseErr", "IQ quadrature error", "deg"));
   // Centre frequency leakage: at most -15 dB relative to the overall
   // transmitted power (IEEE 802.11, OFDM transmitter centre frequency leakage).
-  if (auto leak = LastScalar("LO_LEAKAGE_DBR_VSA1")) {
-    Row row = Single("LO leakage", "LO_LEAKAGE_DBR_VSA1", *leak, "dBr");
-    row.limit = "<= -15.0";
-    row.verdict = AtMost(*leak, -15.0);
-    report.rows.push_back(row);
-  }
-  if (auto pass = LastInt("SPECTRAL_FLATNESS_PASS")) {
-    Row row = Single("Spectral flatness", "SPECTRAL_FLATNESS_PASS", *pass, "");
-    row.limit = "within limits";
-    row.verdict = *pass != 0 ? Verdict::kPass : Verdict::kFail;
-    report.rows.push_back(row);
-  }
+  Row leak = Single("LO leakage", "LO_LEAKAGE_DBR_VSA1", LastScalar("LO_LEAKAGE_DBR_VSA1").value_or(std::nan("")),
+                    "dBr");
+  JudgeAtMost(leak, -15.0);
+  report.rows.push_back(leak);
+  report.rows.push_back(FlatnessRow());
   const int packets = ResultSets("psduCrcFail");
   int badFcs = 0;
   for (int i = 0; i < packets; ++i) {
     int fail = 0;
     if (ZR6050EXT_GetIntMeasurement("psduCrcFail", &fail, i) == 0 && fail != 0) ++badFcs;
   }
-  if (packets > 0) {
-    Row row = Single("Packets with a bad FCS", "psduCrcFail", badFcs, "");
-    row.limit = "0";
-    row.verdict = AtMost(badFcs, 0.0);
-    report.rows.push_back(row);
-  }
+  Row fcs = Single("Packets with a bad FCS", "psduCrcFail", packets > 0 ? badFcs : std::nan(""), "");
+  JudgeAtMost(fcs, 0.0, 0);
+  report.rows.push_back(fcs);
+  if (!found) return;
   ConstellationPanel(signal, panels);
   EvmPerSymbolPanel(signal, panels);
   FlatnessPanel(panels);
@@ -439,28 +490,23 @@ void RunAnalysis(const Session& session, const std::string& analysis, const Sign
     for (const Panel& p : panels) haveSpectrum |= p.title.find("spectrum") != std::string::npos;
     SpectrumAnalysis(session, signal, report, panels, !haveSpectrum);
   } else if (analysis == "evm") {
-    EvmAnalysis(session, signal, report, panels);
+    EvmAnalysis(session, signal, limits, report, panels);
   } else if (analysis == "flatness") {
     session.Check(ZR6050EXT_AnalyzeSpectralMeasurement(signal.family == Family::kOfdm ? 0 : 1),
                   "the spectral flatness analysis");
-    if (auto pass = LastInt("SPECTRAL_FLATNESS_PASS")) {
-      Row row = Single("Spectral flatness", "SPECTRAL_FLATNESS_PASS", *pass, "");
-      row.limit = "within limits";
-      row.verdict = *pass != 0 ? Verdict::kPass : Verdict::kFail;
-      report.rows.push_back(row);
-    }
+    report.rows.push_back(FlatnessRow());
   } else if (analysis == "ramp") {
     session.Check(ZR6050EXT_AnalyzePowerRamp80211b(), "the 802.11b power ramp analysis");
-    if (auto row = Averaged("on_time", "Power-on ramp time", "s")) report.rows.push_back(*row);
-    if (auto row = Averaged("off_time", "Power-off ramp time", "s")) report.rows.push_back(*row);
+    report.rows.push_back(Averaged("on_time", "Power-on ramp time", "s"));
+    report.rows.push_back(Averaged("off_time", "Power-off ramp time", "s"));
   } else if (analysis == "bluetooth") {
     if (signal.family != Family::kBluetooth) throw ToolError("the bluetooth analysis needs --standard bt");
     session.Check(ZR6050EXT_AnalyzeBluetooth(signal.rateMbps, 0), "the Bluetooth analysis");
-    if (auto row = Averaged("P_av_each_burst", "Burst power", "mW")) report.rows.push_back(*row);
-    if (auto row = Averaged("freq_est", "Frequency offset", "Hz")) report.rows.push_back(*row);
+    report.rows.push_back(Averaged("P_av_each_burst", "Burst power", "mW"));
+    report.rows.push_back(Averaged("freq_est", "Frequency offset", "Hz"));
   } else if (analysis == "lts") {
     session.Check(ZR6050EXT_AnalyzePowerLts(), "the power-on-LTS analysis");
-    if (auto row = Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm")) report.rows.push_back(*row);
+    report.rows.push_back(Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm"));
   }
 }
 

@@ -17,6 +17,9 @@ namespace zrcli {
 struct Limits {
   double expectDbm = 0.0;   // power the DUT should transmit
   double powerTolDb = 1.0;  // accepted deviation from it
+  // The station named the rate: the packets must carry it. Otherwise
+  // (play without --rate) they are judged by the rate they carry.
+  bool rateGiven = true;
 };
 
 // Names accepted by --analyses, and the analyses of "auto" for a signal

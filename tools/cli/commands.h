@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dut.h"
+#include "report.h"
 
 namespace CLI {
 class App;
@@ -17,13 +18,14 @@ struct OutputOptions {
   bool json = false;
   std::string log;   // CSV file a row is appended to
   std::string plot;  // .png or .svg
+  Station identity;  // --dut-id, --station, --operator
 };
 
 struct SignalOptions {
   std::string standard = "11g";
   double rateMbps = 0.0;
   int mcs = -1;
-  int channel = 0;
+  int channel = -1;  // -1: not given, the standard's first channel
   double freqMHz = 0.0;
 };
 

@@ -18,10 +18,13 @@ constexpr const char* kImpairments = "DUT impairments (0 or absent: off)";
 // The tester takes at most this many µs per packet.
 constexpr double kMaxCaptureUs = 1020.0;
 
+// An option with its default shown in --help; an impairment's default is
+// "off" (the zero that turns it off is not a setting).
 template <class T>
 CLI::Option* Add(CLI::App& command, const std::string& name, T& value, const std::string& text,
                  const char* group) {
-  return command.add_option(name, value, text)->capture_default_str()->group(group);
+  CLI::Option* option = command.add_option(name, value, text)->group(group);
+  return std::string(group) == kImpairments ? option->default_str("off") : option->capture_default_str();
 }
 
 // A multipath component, DELAY_NS:GAIN_DB[:PHASE_DEG].
@@ -72,7 +75,8 @@ void AddDutOptions(CLI::App& command, DutOptions& dut) {
   Add(command, "--clock-ppm", dut.clockPpm, "Sample clock (and carrier) fast by this many ppm", kImpairments);
   Add(command, "--snr-db", dut.snrDb, "Add white noise this far below the burst level, dB", kImpairments);
   Add(command, "--snr-bw-mhz", dut.snrBandwidthMHz,
-      "Bandwidth the --snr-db noise power is counted in, MHz (0: the 80 MHz capture)", kImpairments);
+      "Bandwidth the --snr-db noise power is counted in, MHz", kImpairments)
+      ->default_str("the 80 MHz capture");
   Add(command, "--spur-mhz", dut.spurOffsetMHz, "Spur offset from the carrier, MHz", kImpairments);
   Add(command, "--spur-dbc", dut.spurDbc, "Spur level relative to the burst, dBc", kImpairments);
   Add(command, "--iq-gain-db", dut.iqGainDb, "IQ modulator: Q gain relative to I, dB", kImpairments);
@@ -82,7 +86,8 @@ void AddDutOptions(CLI::App& command, DutOptions& dut) {
       ->each([&dut](const std::string&) { dut.loLeakage = true; });
   Add(command, "--phase-noise-deg", dut.phaseNoiseDeg, "LO phase noise, rms degrees", kImpairments);
   Add(command, "--phase-noise-corner-khz", dut.phaseNoiseCornerKHz,
-      "Phase noise flat to this offset, falling 20 dB/decade above, kHz", kImpairments);
+      "Phase noise flat to this offset, falling 20 dB/decade above, kHz", kImpairments)
+      ->capture_default_str();
   Add(command, "--tilt-db", dut.tiltDb, "Spectral tilt: gain rising this many dB per 20 MHz", kImpairments);
   command.add_option("--path", dut.paths, "Multipath component DELAY_NS:GAIN_DB[:PHASE_DEG]; once per path")
       ->group(kImpairments);
@@ -90,12 +95,14 @@ void AddDutOptions(CLI::App& command, DutOptions& dut) {
       kImpairments)
       ->each([&dut](const std::string&) { dut.paCompression = true; });
   Add(command, "--pa-smoothness", dut.paSmoothness, "PA compression: Rapp smoothness p (with --pa-backoff-db)",
-      kImpairments);
+      kImpairments)
+      ->capture_default_str();
 }
 
 std::string DutKind(const DutOptions& dut, const Signal& signal) {
   if (dut.waveform != "auto") return dut.waveform;
-  return signal.family == Family::kOfdm ? "ofdm" : "tone";
+  const std::string packets = PacketKind(signal);
+  return packets.empty() ? "tone" : packets;
 }
 
 void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmitter& config) {

@@ -8,12 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "commands.h"
 #include "control/zremu_dut.h"
 #include "control/zremu_dut_rx.h"
 #include "control/zremu_waveform.h"
+#include "interrupt.h"
+#include "option_checks.h"
+#include "output_files.h"
 #include "plot.h"
 #include "progress.h"
 #include "report.h"
@@ -36,6 +41,7 @@ class ScratchFolder {
     std::string pattern = (fs::temp_directory_path() / "zr6050ext-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw ToolError("cannot make a scratch folder");
     path_ = pattern;
+    guard_ = std::make_unique<TemporaryPath>(path_.string());
     fs::current_path(path_);
   }
   ~ScratchFolder() {
@@ -47,6 +53,7 @@ class ScratchFolder {
  private:
   fs::path previous_;
   fs::path path_;
+  std::unique_ptr<TemporaryPath> guard_;
 };
 
 std::string Absolute(const std::string& file) { return file.empty() ? file : fs::absolute(file).string(); }
@@ -61,24 +68,49 @@ double PacketUs(const Signal& signal) {
   return 500.0;
 }
 
-// Level where the PER first rises through 10 %, interpolated between the
-// two levels around it, walking from the strongest level down.
-double SensitivityAt10Percent(std::vector<std::pair<double, double>> levelPer) {
+// The 10 % PER level of a sweep: where the PER first rises through 10 %,
+// interpolated between the two levels around it, walking from the strongest
+// level down. A sweep that never reaches 10 % shows a sensitivity better
+// than its weakest level; one that is above 10 % from its strongest level
+// on, a sensitivity worse than that level.
+struct Sensitivity {
+  enum Kind { kFound, kBelowSweep, kAboveSweep } kind = kFound;
+  double dbm = 0.0;  // the level found, or the sweep's end it lies beyond
+};
+
+Sensitivity SensitivityAt10Percent(std::vector<std::pair<double, double>> levelPer) {
   std::sort(levelPer.begin(), levelPer.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  if (levelPer.empty() || levelPer.front().second > 10.0) {
+    return {Sensitivity::kAboveSweep, levelPer.empty() ? 0.0 : levelPer.front().first};
+  }
   for (std::size_t i = 1; i < levelPer.size(); ++i) {
     const auto [l0, p0] = levelPer[i - 1];
     const auto [l1, p1] = levelPer[i];
-    if (p0 <= 10.0 && p1 > 10.0) return l0 + (10.0 - p0) * (l1 - l0) / (p1 - p0);
+    if (p0 <= 10.0 && p1 > 10.0) return {Sensitivity::kFound, l0 + (10.0 - p0) * (l1 - l0) / (p1 - p0)};
   }
-  return std::numeric_limits<double>::quiet_NaN();
+  return {Sensitivity::kBelowSweep, levelPer.back().first};
 }
 
 }  // namespace
 
 int RunPer(const PerOptions& options) {
+  CheckPerOptions(options);
   const Signal signal = ResolveSignal(options.signal.standard, options.signal.rateMbps, options.signal.mcs,
                                       options.signal.channel, options.signal.freqMHz);
+  RequireMeasurable(signal);
+  const std::optional<double> limit = SensitivityLimitDbm(signal);
+  const double strongest = std::max(options.startDbm, options.stopDbm);
+  const double weakest = std::min(options.startDbm, options.stopDbm);
+  // A sweep judges the limit only when it spans it: then a sensitivity
+  // beyond either end of it is still on a known side of the limit.
+  if (limit && !(weakest <= *limit && strongest >= *limit)) {
+    throw ToolError("--start " + Fixed(options.startDbm, 1) + " to --stop " + Fixed(options.stopDbm, 1) +
+                    " dBm does not span the " + Fixed(*limit, 1) + " dBm sensitivity limit of " + signal.rateText +
+                    ", so it cannot judge it");
+  }
   OutputOptions output = options.output;
+  if (!output.log.empty()) CheckOutputPath("--log", output.log);
+  if (!output.plot.empty()) CheckPlotOutput(output.plot);
   output.log = Absolute(output.log);
   output.plot = Absolute(output.plot);
 
@@ -90,9 +122,11 @@ int RunPer(const PerOptions& options) {
   rx.rateIndex = signal.rateIndex;
   rx.noiseFigureDb = options.noiseFigureDb;
   rx.seed = options.seed;
-  if (ZREMU_DutRxConfigure(&rx) != 0) throw ToolError("the DUT receiver refuses this setting (port, rate or noise figure)");
+  if (ZREMU_DutRxConfigure(&rx) != 0) {
+    throw ToolError("the DUT receiver refuses this setting (--port, the rate or --noise-figure)");
+  }
   if (options.sensitivityDbm != 0.0 && ZREMU_DutRxSetSensitivity(signal.rateIndex, options.sensitivityDbm) != 0) {
-    throw ToolError("the DUT receiver refuses the sensitivity " + Fixed(options.sensitivityDbm, 1) + " dBm");
+    throw ToolError("the DUT receiver refuses --sensitivity " + Fixed(options.sensitivityDbm, 1) + " dBm");
   }
 
   std::vector<std::pair<double, double>> levelPer;
@@ -116,6 +150,7 @@ int RunPer(const PerOptions& options) {
 
     Progress progress(1);
     progress.Step("PER sweep " + Fixed(options.startDbm, 1) + " to " + Fixed(options.stopDbm, 1) + " dBm");
+    SetStage("the PER sweep");
     session.Check(ZR6050EXT_RxPer(index, signal.freqMHz, options.startDbm, options.stopDbm, options.stepDb,
                                   options.packets, options.port, -10.0, 0.0),
                   "the PER sweep");
@@ -123,11 +158,15 @@ int RunPer(const PerOptions& options) {
   double levels[256], ackMax[256], ackMin[256], per[256];
   int count = 0;
   session.Check(ZR6050EXT_GetRxPerResults(levels, ackMax, ackMin, per, 256, &count), "reading the PER results");
-  report.seriesColumns = {"level_dBm", "per_percent", "ack_min_us", "ack_max_us"};
+  // The whole curve: level, packets the generator sent, packets the DUT
+  // received (acknowledged), PER; and the DUT's ACK timing.
+  report.seriesColumns = {"level_dbm", "packets_sent", "packets_received", "per_percent", "ack_min_us", "ack_max_us"};
   for (int i = 0; i < count && i < 256; ++i) {
-    report.series.push_back({levels[i], per[i], ackMin[i], ackMax[i]});
+    const double received = std::round(options.packets * (1.0 - per[i] / 100.0));
+    report.series.push_back({levels[i], double(options.packets), received, per[i], ackMin[i], ackMax[i]});
     levelPer.emplace_back(levels[i], per[i]);
   }
+  report.logSeries = true;
 
   report.command = "per";
   report.title = "Receiver PER sweep, " + std::string(FamilyName(signal.family)) + " " + signal.rateText + " at " +
@@ -139,38 +178,53 @@ int RunPer(const PerOptions& options) {
   report.Set("stop_dbm", options.stopDbm);
   report.Set("step_db", options.stepDb);
   report.Set("packets", std::to_string(options.packets));
-  const double sensitivity = SensitivityAt10Percent(levelPer);
-  Row row;
-  row.label = "Sensitivity (10 % PER)";
-  row.measurement = "perPercent";
-  row.average = row.minimum = row.maximum = sensitivity;
+  report.identity = output.identity;
+  session.Versions(report.libraryVersion, report.testerVersion);
+  const Sensitivity found = SensitivityAt10Percent(levelPer);
+  const std::string text = (found.kind == Sensitivity::kBelowSweep   ? "< "
+                            : found.kind == Sensitivity::kAboveSweep ? "> "
+                                                                     : "") +
+                           Fixed(found.dbm, 1) + " dBm";
+  Row row = Finding("Sensitivity (10 % PER)", "sensitivity_dbm", text);
+  row.average = row.minimum = row.maximum = found.dbm;
   row.unit = "dBm";
-  if (auto limit = SensitivityLimitDbm(signal)) {
+  if (limit) {
     row.limit = "<= " + Fixed(*limit, 1);
-    row.verdict = std::isnan(sensitivity) ? Verdict::kFail : AtMost(sensitivity, *limit);
+    row.high = *limit;
+    // Below the sweep: better than a level at or below the limit; above
+    // it: worse than a level at or above it (the sweep spans the limit).
+    row.verdict = found.kind == Sensitivity::kAboveSweep ? Verdict::kFail : AtMost(found.dbm, *limit);
   }
   report.rows.push_back(row);
 
   if (!output.plot.empty()) {
+    SetStage("drawing " + output.plot);
     Panel panel;
-    panel.title = "Receiver PER, " + signal.standard + " " + signal.rateText;
+    panel.title = "Receiver PER, " + signal.standard + " " + signal.rateText + ", " +
+                  std::to_string(options.packets) + " packets per level";
     panel.xLabel = "Generator level (dBm)";
     panel.yLabel = "PER (%)";
+    panel.logY = true;
+    // A logarithmic axis has no 0 %: a level without a lost packet is drawn
+    // at the axis' floor, one packet in the whole count below the first.
+    const double floor = 100.0 / options.packets / 2.0;
     Series curve{"PER", {}, {}, "linespoints", "#1f77b4"};
     for (const auto& [l, p] : levelPer) {
       curve.x.push_back(l);
-      curve.y.push_back(p);
+      curve.y.push_back(std::max(p, floor));
     }
     panel.series.push_back(curve);
-    if (!levelPer.empty()) {
-      const auto [lo, hi] = std::minmax_element(levelPer.begin(), levelPer.end());
-      panel.series.push_back({"10 % PER", {lo->first, hi->first}, {10.0, 10.0}, "lines", "#d62728"});
+    panel.series.push_back({"10 % PER", {weakest, strongest}, {10.0, 10.0}, "lines", "#2ca02c"});
+    if (limit) {
+      panel.series.push_back({"limit " + Fixed(*limit, 0) + " dBm", {*limit, *limit}, {floor, 100.0}, "lines",
+                              "#d62728"});
     }
-    if (!std::isnan(sensitivity)) panel.markers.push_back({sensitivity, 10.0, Fixed(sensitivity, 1) + " dBm"});
-    panel.yMin = -2;
-    panel.yMax = 102;
+    if (found.kind == Sensitivity::kFound) panel.markers.push_back({found.dbm, 10.0, Fixed(found.dbm, 1) + " dBm"});
+    panel.yMin = floor;
+    panel.yMax = 100;
     RenderPlot(output.plot, {panel});
   }
+  SetStage("writing the log");
   if (!output.log.empty()) AppendLog(report, output.log);
   if (output.json) {
     PrintJson(report);
@@ -274,10 +328,11 @@ void WriteOfdmSegment(const Session& session, const Segment& segment, unsigned s
 }  // namespace
 
 int RunWaveform(const WaveformOptions& options) {
-  std::vector<std::string> texts = options.segments;
-  if (texts.empty()) texts.push_back("noise:200");
+  CheckWaveformOptions(options);
   std::vector<Segment> segments;
-  for (const std::string& text : texts) segments.push_back(ParseSegment(text));
+  for (const std::string& text : options.segments) segments.push_back(ParseSegment(text));
+  CheckOutputPath("--out", options.out);
+  CheckOutputPath("--out", fs::path(options.out).replace_extension(".txt").string());
   const std::string out = Absolute(options.out);
 
   Session session;

@@ -4,14 +4,22 @@
 // refuses).
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "analyses.h"
 #include "commands.h"
+#include "interrupt.h"
+#include "option_checks.h"
 #include "tool_error.h"
 
 namespace zrcli {
+
+// Refuses an empty file name for an output option.
+std::string NonEmpty(const std::string& value) { return value.empty() ? "needs a file name" : std::string(); }
 
 void AddSignalOptions(CLI::App& command, SignalOptions& signal) {
   command.add_option("-s,--standard", signal.standard, "Standard: 11a, 11b, 11g, 11n or bt")
@@ -19,38 +27,70 @@ void AddSignalOptions(CLI::App& command, SignalOptions& signal) {
   command.add_option("-r,--rate", signal.rateMbps,
                      "Data rate, Mbit/s (11a/g: 6 to 54, 11b: 1 to 11, bt: 1 to 3); default the highest")
       ->group("Signal");
-  command.add_option("--mcs", signal.mcs, "802.11n MCS, 0 to 31 (default 7)")->group("Signal");
-  command.add_option("-c,--channel", signal.channel, "Channel number (default 1; 36 for 11a)")->group("Signal");
-  command.add_option("-f,--freq", signal.freqMHz, "Carrier frequency, MHz, instead of a channel")->group("Signal");
+  command.add_option("--mcs", signal.mcs, "802.11n MCS, 0 to 31")->default_str("7")->group("Signal");
+  command.add_option("-c,--channel", signal.channel, "Channel number")->default_str("1; 36 for 11a, 0 for bt")
+      ->group("Signal");
+  command.add_option("-f,--freq", signal.freqMHz, "Carrier frequency, MHz, instead of a channel")
+      ->default_str("off: the channel's")->group("Signal");
 }
 
 void AddOutputOptions(CLI::App& command, OutputOptions& output, bool plot) {
   command.add_flag("--json", output.json, "Print the results as JSON instead of a table")->group("Output");
-  command.add_option("--log", output.log, "Append one CSV row (time, settings, results, verdict) to FILE.csv")
-      ->group("Output");
+  command.add_option("--log", output.log, "Append one CSV row (time, station, settings, results, verdict) to FILE.csv")
+      ->default_str("off")->check(NonEmpty, "FILE")->group("Output");
   if (plot) {
-    command.add_option("--plot", output.plot, "Draw the run's pictures into FILE.png or FILE.svg")->group("Output");
+    command.add_option("--plot", output.plot, "Draw the run's pictures into FILE.png or FILE.svg")
+        ->default_str("off")->check(NonEmpty, "FILE")->group("Output");
   }
+  command.add_option("--dut-id", output.identity.dutId, "DUT serial number or name, logged in every row")
+      ->group("Station");
+  command.add_option("--station", output.identity.station, "Test station name, logged in every row")->group("Station");
+  command.add_option("--operator", output.identity.operatorName, "Operator, logged in every row")->group("Station");
 }
 
 namespace {
 
 void AddCaptureOptions(CLI::App& command, MeasureOptions& o) {
   command.add_option("-n,--packets", o.packets, "Packets to capture (1 to 255)")->capture_default_str()->group("Capture");
-  command.add_option("--capture-us", o.captureUs, "Capture time per packet, us (default: one burst of the DUT)")
-      ->group("Capture");
+  command.add_option("--capture-us", o.captureUs, "Capture time per packet, us")
+      ->default_str("one burst of the DUT")->group("Capture");
   command.add_option("--trigger-db", o.triggerDb, "Trigger level relative to the reference level, dB")
       ->capture_default_str()->group("Capture");
-  command.add_option("--expect-dbm", o.expectDbm, "Power the station expects, dBm (default: the DUT's --level)")
-      ->each([&o](const std::string&) { o.expectSet = true; })->group("Limits");
+  command.add_option("--expect-dbm", o.expectDbm, "Power the station expects, dBm")
+      ->default_str("the DUT's --level")->each([&o](const std::string&) { o.expectSet = true; })->group("Limits");
   command.add_option("--power-tol-db", o.powerTolDb, "Accepted power deviation, dB")->capture_default_str()->group("Limits");
 }
 
 }  // namespace
 }  // namespace zrcli
 
+namespace {
+
+bool WantsJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) return true;
+  }
+  return false;
+}
+
+// An error as one line on standard error, and with --json also as a JSON
+// object on standard output, so a station's script never parses text.
+int Fail(bool json, const std::string& kind, const std::string& message, int status) {
+  std::fprintf(stderr, "zr6050ext: %s\n", message.c_str());
+  if (json) {
+    nlohmann::json error;
+    error["error"] = {{"code", kind}, {"message", message}, {"exit_status", status}};
+    std::cout << error.dump(2) << "\n";
+  }
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace zrcli;
+  InstallInterruptHandling();
+  const bool json = WantsJson(argc, argv);
   CLI::App app{
       "zr6050ext: measurements of the ZR6050 extension library on the virtual tester.\n"
       "Put a modelled device under test (DUT) on the air, capture its packets, run the analyses and\n"
@@ -89,8 +129,8 @@ int main(int argc, char** argv) {
   AddSignalOptions(*multiCmd, multi.signal);
   multiCmd->add_option("--trigger-db", multi.triggerDb, "Trigger level relative to the reference level, dB")
       ->capture_default_str()->group("Capture");
-  multiCmd->add_option("--expect-dbm", multi.expectDbm, "Power the station expects, dBm (default: the DUT's --level)")
-      ->each([&multi](const std::string&) { multi.expectSet = true; })->group("Limits");
+  multiCmd->add_option("--expect-dbm", multi.expectDbm, "Power the station expects, dBm")
+      ->default_str("the DUT's --level")->each([&multi](const std::string&) { multi.expectSet = true; })->group("Limits");
   multiCmd->add_option("--power-tol-db", multi.powerTolDb, "Accepted power deviation, dB")->capture_default_str()->group("Limits");
   AddDutOptions(*multiCmd, multi.dut);
   AddOutputOptions(*multiCmd, multi.output, true);
@@ -98,7 +138,7 @@ int main(int argc, char** argv) {
   MeasureOptions capture;
   auto* captureCmd = app.add_subcommand("capture", "Capture packets and save each as a SigMF archive (NAME_<packet>.sig)");
   captureCmd->add_option("-o,--out", capture.captureName, "File name the packet files are named after")
-      ->capture_default_str();
+      ->capture_default_str()->check(NonEmpty, "FILE");
   AddSignalOptions(*captureCmd, capture.signal);
   AddCaptureOptions(*captureCmd, capture);
   AddDutOptions(*captureCmd, capture.dut);
@@ -115,8 +155,8 @@ int main(int argc, char** argv) {
   perCmd->add_option("-n,--packets", per.packets, "Packets per level")->capture_default_str()->group("Sweep");
   perCmd->add_option("--port", per.port, "Tester RF port the DUT is cabled to (2 or 3)")
       ->check(CLI::IsMember({2, 3}))->capture_default_str()->group("Device under test");
-  perCmd->add_option("--sensitivity", per.sensitivityDbm, "DUT's 10 % PER level, dBm (default: from its noise figure)")
-      ->group("Device under test");
+  perCmd->add_option("--sensitivity", per.sensitivityDbm, "DUT's 10 % PER level, dBm")
+      ->default_str("from its noise figure")->group("Device under test");
   perCmd->add_option("--noise-figure", per.noiseFigureDb, "DUT receiver noise figure, dB")
       ->capture_default_str()->group("Device under test");
   perCmd->add_option("--seed", per.seed, "Seed of the DUT receiver's draws")->capture_default_str()->group("Device under test");
@@ -126,8 +166,8 @@ int main(int argc, char** argv) {
   auto* waveformCmd = app.add_subcommand("waveform", "Write a generator waveform (.mod) and its marker file (.txt)");
   waveformCmd->footer("Example: zr6050ext waveform -o three.mod --segment ofdm:54:1000 --segment ofdm:6:100:-20 --segment noise:300");
   waveformCmd->add_option("-o,--out", waveform.out, "Waveform file to write; the marker file is named after it")
-      ->capture_default_str();
-  waveformCmd->add_option("--segment", waveform.segments, "tone:US[:LEVEL_DBM], noise:US[:LEVEL_DBM] or ofdm:RATE:PSDU_BYTES[:LEVEL_DBM] (an 802.11a/g packet); once per segment");
+      ->capture_default_str()->check(NonEmpty, "FILE");
+  waveformCmd->add_option("--segment", waveform.segments, "tone:US[:LEVEL_DBM], noise:US[:LEVEL_DBM] or ofdm:RATE:PSDU_BYTES[:LEVEL_DBM] (an 802.11a/g packet); once per segment, at least once");
   waveformCmd->add_option("--marker-mode", waveform.markerMode, "Marker file layout: 0 or 1")->capture_default_str();
   waveformCmd->add_flag("--json", waveform.json, "Print what was written as JSON");
 
@@ -141,6 +181,16 @@ int main(int argc, char** argv) {
   auto* versionCmd = app.add_subcommand("version", "Print the library's and the tester's version");
   versionCmd->add_flag("--json", versionJson, "Print the version as JSON");
 
+  const std::vector<CLI::App*> commands = app.get_subcommands([](CLI::App*) { return true; });
+  if (argc > 1 && argv[1][0] != '-') {
+    bool known = false;
+    std::string names;
+    for (const CLI::App* c : commands) {
+      known |= c->get_name() == argv[1];
+      names += (names.empty() ? "" : ", ") + c->get_name();
+    }
+    if (!known) return Fail(json, "usage", "unknown command '" + std::string(argv[1]) + "' (" + names + ")", kExitError);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -148,11 +198,23 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "zr6050ext: %s (see zr6050ext --help)\n", e.what());
-    return kExitError;
+    return Fail(json, "usage", std::string(e.what()) + " (see zr6050ext --help)", kExitError);
   }
 
   try {
+    // Options a command would take and then ignore are refused.
+    for (CLI::App* c : {measureCmd, playCmd, multiCmd, captureCmd}) {
+      if (!*c) continue;
+      if (c->count("--dut-file") > 0 && c == playCmd) {
+        throw ToolError("play puts its recording on the DUT: --dut-file does not apply (give the file as the argument)");
+      }
+      if (c == playCmd && c->count("--dut") > 0) {
+        throw ToolError("play puts its recording on the DUT: --dut does not apply");
+      }
+      if (c != playCmd && c->count("--dut-file") > 0 && c->get_option("--dut")->as<std::string>() != "file") {
+        throw ToolError("--dut-file applies with --dut file only");
+      }
+    }
     if (*measureCmd) return RunMeasure(measure);
     if (*playCmd) return RunMeasure(play);
     if (*multiCmd) return RunMulti(multi);
@@ -162,11 +224,9 @@ int main(int argc, char** argv) {
     if (*namesCmd) return RunNames(namesAnalysis, namesJson);
     if (*versionCmd) return RunVersion(versionJson);
   } catch (const ToolError& e) {
-    std::fprintf(stderr, "zr6050ext: %s\n", e.what());
-    return kExitError;
+    return Fail(json, "refused", e.what(), kExitError);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zr6050ext: unexpected failure: %s\n", e.what());
-    return kExitError;
+    return Fail(json, "internal", std::string("unexpected failure: ") + e.what(), kExitError);
   }
   return kExitError;
 }

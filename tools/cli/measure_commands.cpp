@@ -1,5 +1,6 @@
 // measure, play, multi and capture: put the DUT on the air, capture its
 // packets, analyse them and judge the averaged results.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,10 @@
 
 #include "analyses.h"
 #include "commands.h"
+#include "interrupt.h"
+#include "option_checks.h"
+#include "output_files.h"
+#include "plot.h"
 #include "progress.h"
 #include "session.h"
 #include "tool_error.h"
@@ -16,7 +21,9 @@ namespace zrcli {
 namespace {
 
 Signal SignalOf(const SignalOptions& o) {
-  return ResolveSignal(o.standard, o.rateMbps, o.mcs, o.channel, o.freqMHz);
+  const Signal signal = ResolveSignal(o.standard, o.rateMbps, o.mcs, o.channel, o.freqMHz);
+  RequireMeasurable(signal);
+  return signal;
 }
 
 std::string Describe(const Signal& s) {
@@ -48,9 +55,24 @@ DutOptions DutOf(const MeasureOptions& options) {
   return dut;
 }
 
-int Finish(const Report& report, const OutputOptions& output, const std::vector<Panel>& panels) {
+// Everything the run will write, checked before the first capture.
+void CheckOutputs(const OutputOptions& output) {
+  if (!output.log.empty()) CheckOutputPath("--log", output.log);
+  if (!output.plot.empty()) CheckPlotOutput(output.plot);
+}
+
+int Finish(const Session& session, Report& report, const OutputOptions& output, const std::vector<Panel>& panels,
+           Progress& progress) {
+  progress.Clear();
+  report.identity = output.identity;
+  session.Versions(report.libraryVersion, report.testerVersion);
+  // The log first: it is the result a station keeps.
+  SetStage("writing the log");
   if (!output.log.empty()) AppendLog(report, output.log);
-  if (!output.plot.empty()) RenderPlot(output.plot, panels);
+  if (!output.plot.empty()) {
+    SetStage("drawing " + output.plot);
+    RenderPlot(output.plot, panels);
+  }
   if (output.json) {
     PrintJson(report);
   } else {
@@ -61,6 +83,9 @@ int Finish(const Report& report, const OutputOptions& output, const std::vector<
 
 Limits LimitsOf(const MeasureOptions& options, const DutOptions& dut) {
   Limits limits;
+  // A recording is judged by the rate its packets carry unless --rate
+  // names the rate they must carry.
+  limits.rateGiven = options.playFile.empty() || options.signal.rateMbps > 0;
   limits.expectDbm = options.expectSet ? options.expectDbm : dut.levelDbm;
   limits.powerTolDb = options.powerTolDb;
   return limits;
@@ -71,6 +96,7 @@ Limits LimitsOf(const MeasureOptions& options, const DutOptions& dut) {
 void CapturePackets(const Session& session, const MeasureOptions& options, const Signal& signal,
                     const DutOptions& dut, double expectDbm) {
   const int captureUs = options.captureUs > 0 ? options.captureUs : CaptureTimeFor(dut, signal);
+  SetStage("capturing " + std::to_string(options.packets) + " packets");
   session.Check(ZR6050EXT_InitiateMultiCapture(signal.rateIndex, signal.freqMHz, expectDbm, captureUs, 0,
                                                options.packets, dut.port, options.triggerDb),
                 "arming the capture");
@@ -124,10 +150,19 @@ Entry ParseEntry(const std::string& text, const Signal& signal) {
   return entry;
 }
 
+void CheckInputFile(const std::string& file) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) throw ToolError("reading " + file + ": " + SystemReason(errno));
+  std::fclose(in);
+}
+
 }  // namespace
 
 int RunMeasure(const MeasureOptions& options) {
+  CheckMeasureOptions(options);
   const Signal signal = SignalOf(options.signal);
+  CheckOutputs(options.output);
+  if (!options.playFile.empty()) CheckInputFile(options.playFile);
   const DutOptions dut = DutOf(options);
   const std::string kind = DutKind(dut, signal);
   const std::vector<std::string> analyses = ParseAnalyses(options.analyses, signal, kind == "ofdm");
@@ -152,13 +187,16 @@ int RunMeasure(const MeasureOptions& options) {
   std::vector<Panel> panels;
   for (const std::string& analysis : analyses) {
     progress.Step(analysis);
+    SetStage("the " + analysis + " analysis");
     RunAnalysis(session, analysis, signal, limits, report, panels);
   }
-  return Finish(report, options.output, panels);
+  return Finish(session, report, options.output, panels, progress);
 }
 
 int RunMulti(const MeasureOptions& options) {
+  CheckMeasureOptions(options);
   const Signal signal = SignalOf(options.signal);
+  CheckOutputs(options.output);
   const DutOptions dut = DutOf(options);
   const Limits limits = LimitsOf(options, dut);
   if (options.entries.empty()) throw ToolError("multi needs at least one --entry TYPE:USxCOUNT");
@@ -184,23 +222,29 @@ int RunMulti(const MeasureOptions& options) {
   for (const Entry& e : entries) {
     session.Check(ZR6050EXT_AddMultiAnalysisCapture(e.type, e.captureUs, e.count), "adding an entry");
   }
+  SetStage("the multi-analysis capture");
   session.Check(ZR6050EXT_InitiateMultiAnalysisCapture(), "arming the multi-analysis capture");
   TransmitDut(dut, signal);
   session.Check(ZR6050EXT_FinishMultiAnalysisCapture(), "the multi-analysis capture");
   std::vector<Panel> panels;
   for (const Entry& e : entries) {
     progress.Step(e.analysis);
+    SetStage("the " + e.analysis + " analysis");
     RunAnalysis(session, e.analysis, signal, limits, report, panels);
   }
-  return Finish(report, options.output, panels);
+  return Finish(session, report, options.output, panels, progress);
 }
 
 int RunCapture(const MeasureOptions& options) {
+  CheckMeasureOptions(options);
   const Signal signal = SignalOf(options.signal);
+  CheckOutputs(options.output);
+  CheckOutputPath("--out", options.captureName);
   const DutOptions dut = DutOf(options);
   const Limits limits = LimitsOf(options, dut);
   Session session;
   CapturePackets(session, options, signal, dut, limits.expectDbm);
+  SetStage("saving the capture");
   session.Check(ZR6050EXT_SaveCapture(options.captureName.c_str(), -1), "saving the capture");
 
   // File names as the library makes them: "_<packet>" before the first "."
@@ -218,6 +262,8 @@ int RunCapture(const MeasureOptions& options) {
                         : options.captureName.substr(0, dot) + "_" + std::to_string(k) + options.captureName.substr(dot));
   }
   report.Set("files", std::to_string(files.size()));
+  report.identity = options.output.identity;
+  session.Versions(report.libraryVersion, report.testerVersion);
   if (!options.output.log.empty()) AppendLog(report, options.output.log);
   if (options.output.json) {
     report.Set("first_file", files.front());

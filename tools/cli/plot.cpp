@@ -1,15 +1,21 @@
 #include "plot.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "interrupt.h"
+#include "output_files.h"
 #include "tool_error.h"
 
 extern char** environ;
@@ -39,6 +45,7 @@ class ScratchFolder {
     std::string pattern = (fs::temp_directory_path() / "zr6050ext-plot-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw ToolError("cannot make a scratch folder for the plot");
     path_ = pattern;
+    guard_ = std::make_unique<TemporaryPath>(path_.string());
   }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -48,18 +55,34 @@ class ScratchFolder {
 
  private:
   fs::path path_;
+  std::unique_ptr<TemporaryPath> guard_;
 };
 
 void RunGnuplot(const fs::path& script) {
   const std::string program = "gnuplot";
   std::string scriptPath = script.string();
   char* argv[] = {const_cast<char*>(program.c_str()), scriptPath.data(), nullptr};
+  // The child starts with no signal blocked (this program blocks Ctrl-C for
+  // its watcher thread) and with nothing to read on its standard input.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    throw ToolError("cannot run gnuplot (install Debian's gnuplot-nox)");
-  }
+  const int spawned = posix_spawnp(&pid, program.c_str(), &files, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) throw ToolError("cannot run gnuplot (install Debian's gnuplot-nox)");
+  RegisterChild(pid);
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) throw ToolError("gnuplot did not finish");
+  const pid_t waited = waitpid(pid, &status, 0);
+  UnregisterChild(pid);
+  if (waited < 0 || !WIFEXITED(status)) throw ToolError("gnuplot did not finish");
   if (WEXITSTATUS(status) == 127) throw ToolError("cannot run gnuplot (install Debian's gnuplot-nox)");
   if (WEXITSTATUS(status) != 0) throw ToolError("gnuplot failed to draw the plot");
 }
@@ -86,12 +109,27 @@ void RenderPlot(const std::string& file, const std::vector<Panel>& panels) {
   } else {
     script << "set terminal svg size " << width << "," << height << " font 'Sans,10' background '#ffffff'\n";
   }
-  script << "set output " << Quoted(fs::absolute(file).string()) << "\n";
+  // Drawn into a temporary file beside the picture and renamed when whole.
+  const fs::path final = fs::absolute(file);
+  const fs::path drawing = final.parent_path() / ("." + final.filename().string() + ".tmp-" + std::to_string(getpid()));
+  TemporaryPath drawingGuard(drawing.string());
+  script << "set output " << Quoted(drawing.string()) << "\n";
   script << "set grid\nset key inside top right opaque box\n";
   script << "set multiplot layout " << rows << "," << columns << "\n";
   int fileNumber = 0;
   for (const Panel& panel : panels) {
-    script << "unset label\nset size ratio 0\nset autoscale\nset key inside top right opaque box\n";
+    script << "unset label\nunset logscale\nset xtics autofreq\nset size ratio 0\nset autoscale\n"
+              "set key inside top right opaque box\n";
+    if (panel.logY) script << "set logscale y\n";
+    if (panel.integerX) {
+      double last = 0.0;
+      for (const Series& s : panel.series) {
+        for (double x : s.x) last = std::max(last, x);
+      }
+      script << (last <= 20.0 ? "set xtics 1\n" : "set xtics autofreq\n") << "set format x '%.0f'\n";
+    } else {
+      script << "set format x '% h'\n";
+    }
     script << "set title " << Quoted(panel.title) << "\n";
     script << "set xlabel " << Quoted(panel.xLabel) << "\nset ylabel " << Quoted(panel.yLabel) << "\n";
     if (panel.equalAxes) script << "set size ratio -1\nset key outside right top\n";
@@ -129,7 +167,26 @@ void RenderPlot(const std::string& file, const std::vector<Panel>& panels) {
   script << "unset multiplot\nset output\n";
   script.close();
   if (!script) throw ToolError("cannot write the gnuplot script");
-  RunGnuplot(scratch.Path() / "plot.gp");
+  try {
+    RunGnuplot(scratch.Path() / "plot.gp");
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(drawing, ignored);
+    throw;
+  }
+  std::error_code renamed;
+  fs::rename(drawing, final, renamed);
+  if (renamed) {
+    fs::remove(drawing, renamed);
+    throw ToolError("writing " + file + ": " + renamed.message());
+  }
+}
+
+void CheckPlotOutput(const std::string& file) {
+  const std::string ext = Extension(file);
+  if (ext != ".png" && ext != ".svg") throw ToolError("--plot takes a .png or .svg file name: " + file);
+  CheckOutputPath("--plot", file);
+  CheckProgram("gnuplot", "install Debian's gnuplot-nox, or leave out --plot");
 }
 
 }  // namespace zrcli

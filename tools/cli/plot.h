@@ -30,6 +30,8 @@ struct Panel {
   std::string yLabel;
   std::vector<Series> series;
   std::vector<Marker> markers;
+  bool logY = false;       // a logarithmic y axis (PER)
+  bool integerX = false;   // x ticks on whole numbers only (symbols)
   bool equalAxes = false;  // constellations: one unit is as long on both axes
   double yMin = 0.0, yMax = 0.0;  // both 0: gnuplot chooses; with equalAxes the x range too
 };
@@ -38,6 +40,9 @@ struct Panel {
 // into `file`, PNG or SVG by its extension. Throws ToolError for another
 // extension, a name gnuplot cannot take, or a failed gnuplot run.
 void RenderPlot(const std::string& file, const std::vector<Panel>& panels);
+
+// Before a run: the --plot name's extension, its folder, and gnuplot itself.
+void CheckPlotOutput(const std::string& file);
 
 }  // namespace zrcli
 

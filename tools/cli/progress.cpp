@@ -7,8 +7,13 @@ namespace zrcli {
 
 Progress::Progress(int steps) : steps_(steps > 0 ? steps : 1), shown_(isatty(STDERR_FILENO) != 0) {}
 
-Progress::~Progress() {
-  if (shown_) std::fprintf(stderr, "\r\033[K");
+Progress::~Progress() { Clear(); }
+
+void Progress::Clear() {
+  if (!shown_) return;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  shown_ = false;
 }
 
 void Progress::Step(const std::string& label) {

@@ -16,6 +16,8 @@ class Progress {
 
   // Shows that the next step, `label`, has begun.
   void Step(const std::string& label);
+  // Takes the bar off the terminal before the results print.
+  void Clear();
 
  private:
   void Draw(const std::string& label) const;

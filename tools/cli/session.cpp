@@ -59,4 +59,24 @@ void Session::Check(int code, const std::string& what) const {
   throw ToolError(text);
 }
 
+void Session::Versions(std::string& library, std::string& tester) const {
+  char text[512];
+  if (ZR6050EXT_GetVersion(text, static_cast<int>(sizeof text)) != 0) return;
+  // One line per component: "ZR6050Ext: 1.9.0.35 (2012-3-12)", "ZRapiExt: ...".
+  std::string all = text;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto colon = line.find(": ");
+    if (colon != std::string::npos) {
+      const std::string name = line.substr(0, colon);
+      (name == "ZR6050Ext" ? library : tester) = line.substr(colon + 2);
+    }
+    start = end + 1;
+  }
+}
+
 }  // namespace zrcli

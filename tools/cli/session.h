@@ -25,6 +25,9 @@ class Session {
   // carry it. Every line break becomes "; ", so the error stays one line.
   void Check(int code, const std::string& what) const;
 
+  // The library's and the tester's version lines, "1.9.0.35 (2012-3-12)".
+  void Versions(std::string& library, std::string& tester) const;
+
  private:
   zrapiHndl* hndl_ = nullptr;
   bool started_ = false;

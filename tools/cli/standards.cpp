@@ -33,8 +33,19 @@ constexpr double kOfdmSensitivityDbm[] = {-82, -81, -79, -77, -74, -70, -66, -65
 // 802.11n, 20 MHz, one spatial stream, MCS 0..7 (HT transmit EVM and
 // receiver minimum input sensitivity tables); higher MCS repeat the
 // modulation of MCS % 8.
-constexpr double kHtEvmDb[] = {-5, -10, -13, -16, -19, -22, -25, -28};
-constexpr double kHtSensitivityDbm[] = {-82, -79, -77, -74, -70, -66, -65, -64};
+// Not in kLimits until the 802.11n analysis lands: its entry will be
+// {Family::kHt, kFirstHtIndex, kHtEvmDb, kHtSensitivityDbm, 8}. 802.11b's
+// will carry -76 dBm (8 % FER, 1024 octets, 11 Mbit/s; HR/DSSS receiver
+// minimum input level) and Bluetooth's -70 dBm (BER 0.1 %, Core RF
+// receiver sensitivity).
+[[maybe_unused]] constexpr double kHtEvmDb[] = {-5, -10, -13, -16, -19, -22, -25, -28};
+[[maybe_unused]] constexpr double kHtSensitivityDbm[] = {-82, -79, -77, -74, -70, -66, -65, -64};
+
+std::string FormatMHz(double mhz) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", mhz);
+  return text;
+}
 
 std::string RateList(const Rate* first, const Rate* last) {
   std::string list;
@@ -75,7 +86,65 @@ double ChannelMHz(Family family, const std::string& standard, int channel) {
                                                          : " (channels 1 to 13)"));
 }
 
+// What the tester measures, standard by standard. A standard is measurable
+// when its DUT packets and its limits are both listed here; until then every
+// command refuses it instead of putting another signal on the air and
+// judging that. When a standard's analysis lands:
+//   1. add a kPackets entry: the family and the --dut waveform kind of the
+//      virtual DUT that sends its packets (dut.cpp maps the kind onto the
+//      DUT's waveform; DefaultAnalyses in analyses.cpp lists its analyses);
+//   2. add a kLimits entry: the family and its limits by rate index (EVM,
+//      receiver sensitivity); the transmit mask comes from MaskType.
+struct Packets {
+  Family family;
+  const char* dutKind;
+};
+constexpr Packets kPackets[] = {
+    {Family::kOfdm, "ofdm"},  // 802.11a/g: the DUT's OFDM transmitter
+};
+
+struct LimitTable {
+  Family family;
+  int firstRateIndex;
+  const double* evmDb;           // relative constellation error per rate, dB
+  const double* sensitivityDbm;  // minimum input level for 10 % PER, dBm
+  int rates;                     // entries of both; higher indices repeat them modulo
+};
+constexpr LimitTable kLimits[] = {
+    {Family::kOfdm, 4, kOfdmEvmDb, kOfdmSensitivityDbm, 8},
+};
+
+const Packets* PacketsOf(Family family) {
+  for (const Packets& p : kPackets) {
+    if (p.family == family) return &p;
+  }
+  return nullptr;
+}
+
+const LimitTable* LimitsOf(Family family) {
+  for (const LimitTable& l : kLimits) {
+    if (l.family == family) return &l;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void RequireMeasurable(const Signal& signal) {
+  if (PacketsOf(signal.family) != nullptr && LimitsOf(signal.family) != nullptr) return;
+  std::string can;
+  for (const char* name : {"11a", "11b", "11g", "11n", "bt"}) {
+    const Family family = ResolveSignal(name, 0, -1, -1, 0).family;
+    if (PacketsOf(family) != nullptr && LimitsOf(family) != nullptr) can += (can.empty() ? "" : ", ") + std::string(name);
+  }
+  throw ToolError(std::string("the virtual tester cannot send and judge ") + FamilyName(signal.family) +
+                  " packets yet (-s " + signal.standard + "); it measures " + can);
+}
+
+std::string PacketKind(const Signal& signal) {
+  const Packets* p = PacketsOf(signal.family);
+  return p != nullptr ? p->dutKind : "";
+}
 
 const char* FamilyName(Family family) {
   switch (family) {
@@ -123,32 +192,35 @@ Signal ResolveSignal(const std::string& standard, double rateMbps, int mcs, int 
   s.rateText = text;
 
   if (freqMHz != 0.0) {
-    if (channel != 0) throw ToolError("give either --channel or --freq, not both");
-    if (!std::isfinite(freqMHz) || freqMHz <= 0.0) throw ToolError("--freq must be a frequency in MHz");
+    if (channel >= 0) throw ToolError("give either --channel or --freq, not both");
+    // The bands the standards operate in: 2.4 GHz ISM (2400 to 2500 MHz) for
+    // 802.11b/g and Bluetooth, 4.9 to 5.925 GHz for 802.11a, either for 802.11n.
+    const bool band24 = freqMHz >= 2400.0 && freqMHz <= 2500.0;
+    const bool band5 = freqMHz >= 4900.0 && freqMHz <= 5925.0;
+    const bool inBand = standard == "11a" ? band5 : standard == "11n" ? (band24 || band5) : band24;
+    if (!std::isfinite(freqMHz) || !inBand) {
+      throw ToolError("--freq " + FormatMHz(freqMHz) + " MHz is outside the " + standard + " band (" +
+                      (standard == "11a" ? "4900 to 5925" : standard == "11n" ? "2400 to 2500 or 4900 to 5925"
+                                                                               : "2400 to 2500") + " MHz)");
+    }
     s.freqMHz = freqMHz;
   } else {
-    s.channel = channel != 0 ? channel : (standard == "11a" ? 36 : standard == "bt" ? 0 : 1);
+    s.channel = channel >= 0 ? channel : (standard == "11a" ? 36 : standard == "bt" ? 0 : 1);
     s.freqMHz = ChannelMHz(s.family, standard, s.channel);
   }
   return s;
 }
 
 std::optional<double> EvmLimitDb(const Signal& signal) {
-  if (signal.family == Family::kOfdm) return kOfdmEvmDb[signal.rateIndex - 4];
-  if (signal.family == Family::kHt) return kHtEvmDb[(signal.rateIndex - kFirstHtIndex) % 8];
-  return std::nullopt;
+  const LimitTable* l = LimitsOf(signal.family);
+  if (l == nullptr || l->evmDb == nullptr) return std::nullopt;
+  return l->evmDb[(signal.rateIndex - l->firstRateIndex) % l->rates];
 }
 
 std::optional<double> SensitivityLimitDbm(const Signal& signal) {
-  if (signal.family == Family::kOfdm) return kOfdmSensitivityDbm[signal.rateIndex - 4];
-  if (signal.family == Family::kHt) return kHtSensitivityDbm[(signal.rateIndex - kFirstHtIndex) % 8];
-  // 802.11b: 8 % frame error rate at -76 dBm for 1024-octet frames at
-  // 11 Mbit/s (IEEE 802.11, HR/DSSS receiver minimum input level); the same
-  // figure is kept for the lower rates, which it over-fulfils.
-  if (signal.family == Family::kDsss) return -76.0;
-  // Bluetooth basic rate: BER 0.1 % at -70 dBm (Bluetooth Core, RF
-  // receiver sensitivity).
-  return -70.0;
+  const LimitTable* l = LimitsOf(signal.family);
+  if (l == nullptr || l->sensitivityDbm == nullptr) return std::nullopt;
+  return l->sensitivityDbm[(signal.rateIndex - l->firstRateIndex) % l->rates];
 }
 
 std::optional<double> FrequencyTolerancePpm(const Signal& signal) {

@@ -22,8 +22,8 @@ struct Signal {
 };
 
 // Resolves the options of a command. rateMbps 0 and mcs -1 pick the
-// standard's highest basic rate; channel 0 and freqMHz 0 pick the standard's
-// first channel. Throws ToolError with the accepted values when a standard,
+// standard's highest basic rate; channel -1 and freqMHz 0 pick the
+// standard's first channel. Throws ToolError with the accepted values when a standard,
 // rate, MCS or channel does not exist.
 Signal ResolveSignal(const std::string& standard, double rateMbps, int mcs, int channel,
                      double freqMHz);
@@ -54,6 +54,15 @@ struct MaskPoint {
 std::vector<MaskPoint> MaskPoints(int maskType);
 
 const char* FamilyName(Family family);
+
+// Throws ToolError (one line: what the tester cannot do yet, and which
+// standards it can) when the virtual tester has no DUT packets or no limits
+// for the signal's standard. Every command that puts a DUT on the air or
+// judges a receiver calls it before anything else.
+void RequireMeasurable(const Signal& signal);
+
+// The waveform kind of the DUT that sends the standard's packets ("ofdm").
+std::string PacketKind(const Signal& signal);
 
 }  // namespace zrcli
 
