@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/script_queue.h"
+#include "dsp/analysis_failure.h"
 #include "dsp/ht40_stitch.h"
 #include "dsp/power_analysis.h"
 #include "dsp/power_units.h"
@@ -110,27 +111,26 @@ zrapiResultFFT* FftResult(const dsp::Spectrum& spectrum, bool overrange) {
   return result;
 }
 
-// An HT40 capture given to Analyze is one packet: the centre band, side
-// band 1 and side band 2, each a third of the samples (the layout of
-// HT40ConcatenateData cut per packet).
-int SpectrumAnalysis(zrapiHndl& hndl, const zrapiCapture& capture,
-                     const dsp::SpectrumSettings& settings) {
+// The spectrum of a capture. An HT40 capture given to Analyze is one packet:
+// the centre band, side band 1 and side band 2, each a third of the samples
+// (the layout of HT40ConcatenateData cut per packet).
+std::unique_ptr<zrapiResult> SpectrumResult(const zrapiCapture& capture,
+                                            const dsp::SpectrumSettings& settings) {
   std::string error;
   if (capture.GetCaptureType() != 1) {
     dsp::Spectrum spectrum;
     if (int rc = dsp::EstimateSpectrum(capture.realSamples, capture.imagSamples, capture.numSamples,
                                        capture.sampleRate, settings, spectrum, error)) {
-      return Fail(hndl, rc, error);
+      throw dsp::AnalysisFailure(rc, error);
     }
-    ReplaceResult(hndl, FftResult(spectrum, CaptureClipped(capture)));
-    return 0;
+    return std::unique_ptr<zrapiResult>(FftResult(spectrum, CaptureClipped(capture)));
   }
 
   if (!(capture.freqSide1Hz < capture.freqCenterHz && capture.freqCenterHz < capture.freqSide2Hz)) {
-    return Fail(hndl, kBadSetting,
-                "Analyze: an HT40 capture needs side band 1 < centre < side band 2 (" +
-                    std::to_string(capture.freqSide1Hz) + ", " + std::to_string(capture.freqCenterHz) +
-                    ", " + std::to_string(capture.freqSide2Hz) + " Hz)");
+    throw dsp::AnalysisFailure(
+        kBadSetting, "Analyze: an HT40 capture needs side band 1 < centre < side band 2 (" +
+                         std::to_string(capture.freqSide1Hz) + ", " + std::to_string(capture.freqCenterHz) + ", " +
+                         std::to_string(capture.freqSide2Hz) + " Hz)");
   }
   const int band = capture.numSamples / 3;
   dsp::Spectrum spectra[3];
@@ -138,7 +138,7 @@ int SpectrumAnalysis(zrapiHndl& hndl, const zrapiCapture& capture,
     const double* imag = capture.imagSamples != nullptr ? capture.imagSamples + b * band : nullptr;
     if (int rc = dsp::EstimateSpectrum(capture.realSamples + b * band, imag, band, capture.sampleRate,
                                        settings, spectra[b], error)) {
-      return Fail(hndl, rc, error);
+      throw dsp::AnalysisFailure(rc, error);
     }
   }
   const double offsets[3] = {0.0, capture.freqSide1Hz - capture.freqCenterHz,
@@ -151,50 +151,159 @@ int SpectrumAnalysis(zrapiHndl& hndl, const zrapiCapture& capture,
   }
   auto result = std::make_unique<zrapiResultHT40>();
   result->Add(FftResult(joined, CaptureClipped(capture)));
-  ReplaceResult(hndl, result.release());
-  return 0;
+  return result;
+}
+
+// ---- The analysers and the settings each kind writes to the journal -------
+
+std::unique_ptr<zrapiResult> AnalysePower(const zrapiCapture& capture, const zrapiAnalysisPower& power) {
+  if (!(power.thresholdDb > 0.0) || !(power.minGapSec >= 0.0) || !(capture.sampleRate > 0.0)) {
+    throw dsp::AnalysisFailure(
+        kBadSetting, "Analyze: power analysis needs thresholdDb > 0, minGapSec >= 0 and a sample rate");
+  }
+  return PowerResult(capture, power);
+}
+
+std::unique_ptr<zrapiResult> AnalyseFft(const zrapiCapture& capture, const zrapiAnalysisFFT& fft) {
+  return SpectrumResult(capture, {fft.resBwHz, fft.videoBwHz, fft.windowType, fft.averages});
+}
+
+std::unique_ptr<zrapiResult> AnalyseHt40(const zrapiCapture& capture, const zrapiAnalysisHT40& ht40) {
+  return SpectrumResult(capture, {ht40.resBwHz, ht40.videoBwHz, ht40.windowType, 0});
+}
+
+std::unique_ptr<zrapiResult> AnalyseOfdm(const zrapiCapture& capture, const zrapiAnalysisOFDM& ofdm) {
+  auto result = dsp::ofdm::AnalyzeOfdmCapture(capture, ofdm);
+  // A clipped packet still demodulates (clipping is one more distortion in
+  // the EVM); the result says why its figures may be off.
+  if (CaptureClipped(capture)) result->errTxt = result->Text(kOverrangeText);
+  return result;
+}
+
+void OfdmSettings(JournalArgs& args, const zrapiAnalysisOFDM& a) {
+  args.Add("phaseTracking", a.phaseTracking)
+      .Add("channelEstimate", a.channelEstimate)
+      .Add("symbolTimingCorrection", a.symbolTimingCorrection)
+      .Add("frequencySync", a.frequencySync)
+      .Add("amplitudeTracking", a.amplitudeTracking)
+      .Add("burstThresholdDb", a.burstThresholdDb)
+      .Add("maxAnalysisTimeSec", a.maxAnalysisTimeSec);
+}
+
+void DsssSettings(JournalArgs& args, const zrapiAnalysis11b& b) {
+  args.Add("equalizerTaps", b.equalizerTaps)
+      .Add("dcRemoval", b.dcRemoval)
+      .Add("referenceFilter", b.referenceFilter)
+      .Add("evmMethod", b.evmMethod);
+}
+
+void MimoSettings(JournalArgs& args, const zrapiAnalysisMimo& m) {
+  args.Add("type", m.type.c_str())
+      .Add("phaseTracking", m.phaseTracking)
+      .Add("symbolTimingCorrection", m.symbolTimingCorrection)
+      .Add("amplitudeTracking", m.amplitudeTracking)
+      .Add("decodePsdu", m.decodePsdu)
+      .Add("channelEstimate", m.channelEstimate)
+      .Add("frequencyCorrection", m.frequencyCorrection)
+      .Add("referenceStream", m.referenceStream)
+      .Add("packetFormat", m.packetFormat);
+}
+
+void FftSettings(JournalArgs& args, const zrapiAnalysisFFT& f) {
+  args.Add("resBwHz", f.resBwHz)
+      .Add("videoBwHz", f.videoBwHz)
+      .Add("windowType", f.windowType)
+      .Add("averages", f.averages);
+}
+
+void Ht40Settings(JournalArgs& args, const zrapiAnalysisHT40& h) {
+  args.Add("resBwHz", h.resBwHz).Add("videoBwHz", h.videoBwHz).Add("windowType", h.windowType);
+}
+
+void PowerSettings(JournalArgs& args, const zrapiAnalysisPower& p) {
+  args.Add("minGapSec", p.minGapSec).Add("thresholdDb", p.thresholdDb);
+}
+
+void PowerRampSettings(JournalArgs& args, const zrapiAnalysisPowerRamp& r) {
+  args.Add("isOfdm", r.isOfdm ? 1 : 0).Add("smoothingSec", r.smoothingSec);
+}
+
+void BluetoothSettings(JournalArgs& args, const zrapiAnalysisBluetooth& t) {
+  args.Add("dataRateMbps", t.dataRateMbps).Add("acpRange", t.acpRange);
+}
+
+// ---- The table -------------------------------------------------------------
+
+// One row per analysis kind (a class of link/zrapi.h derived from
+// zrapiAnalysis). `matches` recognises the kind; `settings` adds its members
+// to the journal entry of Analyze; `analyse` (null while the virtual tester
+// cannot analyse the kind: Analyze then fails with kNotAvailable) returns
+// the new result or throws dsp::AnalysisFailure, whose text is prefixed with
+// `failurePrefix`. Rows are made with Row<Kind>(...), which checks the
+// functions' types against the kind.
+struct AnalyserRow {
+  bool (*matches)(const zrapiAnalysis&);
+  void (*settings)(JournalArgs&, const zrapiAnalysis&);
+  std::unique_ptr<zrapiResult> (*analyse)(const zrapiCapture&, const zrapiAnalysis&);
+  const char* failurePrefix;
+};
+
+template <class Kind>
+using SettingsFn = void (*)(JournalArgs&, const Kind&);
+template <class Kind>
+using AnalyseFn = std::unique_ptr<zrapiResult> (*)(const zrapiCapture&, const Kind&);
+
+template <class Kind>
+bool IsKind(const zrapiAnalysis& analysis) {
+  return dynamic_cast<const Kind*>(&analysis) != nullptr;
+}
+template <class Kind, SettingsFn<Kind> F>
+void SettingsAs(JournalArgs& args, const zrapiAnalysis& analysis) {
+  F(args, static_cast<const Kind&>(analysis));
+}
+template <class Kind, AnalyseFn<Kind> F>
+std::unique_ptr<zrapiResult> AnalyseAs(const zrapiCapture& capture, const zrapiAnalysis& analysis) {
+  return F(capture, static_cast<const Kind&>(analysis));
+}
+
+// A kind the virtual tester analyses.
+template <class Kind, SettingsFn<Kind> Settings, AnalyseFn<Kind> Analyse>
+constexpr AnalyserRow Row(const char* failurePrefix = "") {
+  return {&IsKind<Kind>, &SettingsAs<Kind, Settings>, &AnalyseAs<Kind, Analyse>, failurePrefix};
+}
+// A kind it does not analyse yet (its settings still reach the journal).
+template <class Kind, SettingsFn<Kind> Settings>
+constexpr AnalyserRow Row() {
+  return {&IsKind<Kind>, &SettingsAs<Kind, Settings>, nullptr, ""};
+}
+
+// To add a standard's analyser: declare `std::unique_ptr<zrapiResult>
+// Analyse...(const zrapiCapture&, const zrapiAnalysis<Kind>&)` in the
+// instrument file that fills its result object (as ofdm_result.h does) and
+// give its row the function and the prefix of its refusals.
+constexpr AnalyserRow kAnalysers[] = {
+    Row<zrapiAnalysisOFDM, OfdmSettings, AnalyseOfdm>("Analyze: 802.11a/g: "),
+    Row<zrapiAnalysis11b, DsssSettings>(),
+    Row<zrapiAnalysisMimo, MimoSettings>(),
+    Row<zrapiAnalysisFFT, FftSettings, AnalyseFft>(),
+    Row<zrapiAnalysisHT40, Ht40Settings, AnalyseHt40>(),
+    Row<zrapiAnalysisPower, PowerSettings, AnalysePower>(),
+    Row<zrapiAnalysisPowerRamp, PowerRampSettings>(),
+    Row<zrapiAnalysisBluetooth, BluetoothSettings>(),
+};
+
+const AnalyserRow* FindRow(const zrapiAnalysis& analysis) {
+  for (const AnalyserRow& row : kAnalysers) {
+    if (row.matches(analysis)) return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 void AddAnalysisSettings(JournalArgs& args, const zrapiAnalysis* analysis) {
-  if (const auto* a = dynamic_cast<const zrapiAnalysisOFDM*>(analysis)) {
-    args.Add("phaseTracking", a->phaseTracking)
-        .Add("channelEstimate", a->channelEstimate)
-        .Add("symbolTimingCorrection", a->symbolTimingCorrection)
-        .Add("frequencySync", a->frequencySync)
-        .Add("amplitudeTracking", a->amplitudeTracking)
-        .Add("burstThresholdDb", a->burstThresholdDb)
-        .Add("maxAnalysisTimeSec", a->maxAnalysisTimeSec);
-  } else if (const auto* b = dynamic_cast<const zrapiAnalysis11b*>(analysis)) {
-    args.Add("equalizerTaps", b->equalizerTaps)
-        .Add("dcRemoval", b->dcRemoval)
-        .Add("referenceFilter", b->referenceFilter)
-        .Add("evmMethod", b->evmMethod);
-  } else if (const auto* m = dynamic_cast<const zrapiAnalysisMimo*>(analysis)) {
-    args.Add("type", m->type.c_str())
-        .Add("phaseTracking", m->phaseTracking)
-        .Add("symbolTimingCorrection", m->symbolTimingCorrection)
-        .Add("amplitudeTracking", m->amplitudeTracking)
-        .Add("decodePsdu", m->decodePsdu)
-        .Add("channelEstimate", m->channelEstimate)
-        .Add("frequencyCorrection", m->frequencyCorrection)
-        .Add("referenceStream", m->referenceStream)
-        .Add("packetFormat", m->packetFormat);
-  } else if (const auto* f = dynamic_cast<const zrapiAnalysisFFT*>(analysis)) {
-    args.Add("resBwHz", f->resBwHz)
-        .Add("videoBwHz", f->videoBwHz)
-        .Add("windowType", f->windowType)
-        .Add("averages", f->averages);
-  } else if (const auto* h = dynamic_cast<const zrapiAnalysisHT40*>(analysis)) {
-    args.Add("resBwHz", h->resBwHz).Add("videoBwHz", h->videoBwHz).Add("windowType", h->windowType);
-  } else if (const auto* p = dynamic_cast<const zrapiAnalysisPower*>(analysis)) {
-    args.Add("minGapSec", p->minGapSec).Add("thresholdDb", p->thresholdDb);
-  } else if (const auto* r = dynamic_cast<const zrapiAnalysisPowerRamp*>(analysis)) {
-    args.Add("isOfdm", r->isOfdm ? 1 : 0).Add("smoothingSec", r->smoothingSec);
-  } else if (const auto* t = dynamic_cast<const zrapiAnalysisBluetooth*>(analysis)) {
-    args.Add("dataRateMbps", t->dataRateMbps).Add("acpRange", t->acpRange);
-  }
+  if (analysis == nullptr) return;
+  if (const AnalyserRow* row = FindRow(*analysis)) row->settings(args, *analysis);
 }
 
 int RunAnalysis(zrapiHndl& hndl, const zrapiCapture& capture) {
@@ -211,35 +320,18 @@ int RunAnalysis(zrapiHndl& hndl, const zrapiCapture& capture) {
     return Fail(hndl, kNoSamples, "Analyze: the capture holds no samples");
   }
 
-  if (const auto* power = dynamic_cast<const zrapiAnalysisPower*>(analysis)) {
-    if (!(power->thresholdDb > 0.0) || !(power->minGapSec >= 0.0) || !(capture.sampleRate > 0.0)) {
-      return Fail(hndl, kBadSetting,
-                  "Analyze: power analysis needs thresholdDb > 0, minGapSec >= 0 and a sample rate");
-    }
-    ReplaceResult(hndl, PowerResult(capture, *power).release());
-    return 0;
+  const AnalyserRow* row = FindRow(*analysis);
+  if (row == nullptr || row->analyse == nullptr) {
+    return Fail(hndl, kNotAvailable,
+                std::string("Analyze: the ") + analysis->KindName() +
+                    " analysis is not available on the virtual tester yet");
   }
-  if (const auto* fft = dynamic_cast<const zrapiAnalysisFFT*>(analysis)) {
-    return SpectrumAnalysis(hndl, capture, {fft->resBwHz, fft->videoBwHz, fft->windowType, fft->averages});
+  try {
+    ReplaceResult(hndl, row->analyse(capture, *analysis).release());
+  } catch (const dsp::AnalysisFailure& failure) {
+    return Fail(hndl, failure.Code(), row->failurePrefix + std::string(failure.what()));
   }
-  if (const auto* ofdm = dynamic_cast<const zrapiAnalysisOFDM*>(analysis)) {
-    try {
-      auto result = dsp::ofdm::AnalyzeOfdmCapture(capture, *ofdm);
-      // A clipped packet still demodulates (clipping is one more distortion
-      // in the EVM); the result says why its figures may be off.
-      if (CaptureClipped(capture)) result->errTxt = result->Text(kOverrangeText);
-      ReplaceResult(hndl, result.release());
-    } catch (const dsp::ofdm::AnalysisFailure& failure) {
-      return Fail(hndl, failure.Code(), std::string("Analyze: 802.11a/g: ") + failure.what());
-    }
-    return 0;
-  }
-  if (const auto* ht40 = dynamic_cast<const zrapiAnalysisHT40*>(analysis)) {
-    return SpectrumAnalysis(hndl, capture, {ht40->resBwHz, ht40->videoBwHz, ht40->windowType, 0});
-  }
-  return Fail(hndl, kNotAvailable,
-              std::string("Analyze: the ") + analysis->KindName() +
-                  " analysis is not available on the virtual tester yet");
+  return 0;
 }
 
 }  // namespace emu
