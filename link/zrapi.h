@@ -316,7 +316,16 @@ class ZRAPI_API zrapiResultOFDM : public zrapiResult {
   // codingRate: 0.5, 0.667 or 0.75.
   // freqErr: carrier frequency error, Hz (positive: the packet is above the
   //   analyser's frequency).
-  // clockErr: symbol clock error, ppm (positive: the transmitter's clock is fast).
+  // clockErr: symbol clock error, ppm (positive: the transmitter's clock is
+  //   fast), fitted to the phase slope across the subcarriers along the
+  //   packet against the points that were sent (the decoded bits encoded
+  //   again; the sliced points when the packet was not decoded), with the
+  //   long training's channel estimate as a measurement of its own. Its
+  //   standard deviation per packet is the Cramer-Rao bound, about
+  //   2.8e-3 / sqrt(SNR N^3) for N DATA symbols at an SNR (linear) per
+  //   subcarrier: 1.9 ppm for 26 symbols at 20 dB, 0.6 ppm at 30 dB, 2.8 ppm
+  //   for 500 octets at 54 Mbit/s at 20 dB. Judge a tolerance on the
+  //   average over packets, which divides it by sqrt(packets).
   // ampErr, ampErrDb, phaseErr: transmitter IQ imbalance, for a modulator
   //   that sends gI (I cos(p/2) + Q sin(p/2)) + j gQ (Q cos(p/2) + I sin(p/2)):
   //   gQ / gI - 1, 20 log10(gQ / gI) dB, and p in degrees (the constellation's

@@ -11,6 +11,7 @@
 #include "dsp/resampler.h"
 #include "wlan/ofdm/legacy_signal_field.h"
 #include "wlan/ofdm/ofdm_channel.h"
+#include "wlan/ofdm/ofdm_clock_error.h"
 #include "wlan/ofdm/ofdm_decode.h"
 #include "wlan/ofdm/ofdm_demap.h"
 #include "wlan/ofdm/ofdm_detect.h"
@@ -307,8 +308,14 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   out.channel = ReportedChannel(channel);
   const double offset = coarse + fine + residualSlope / (2.0 * std::numbers::pi);
   out.freqErrHz = offset * kCoreRate;
+  // What was sent is the reference of the figures that need one; the
+  // slicer's points stand in where the packet was not decoded.
+  const std::vector<Complex>& reference = sent.empty() ? decided : sent;
+  // The drift the tracking left, fitted with the channel estimate's own
+  // error (ofdm_clock_error.h): that fit's error is the reported one's.
+  if (settings.symbolTimingCorrection == 2) drift += ClockDriftAgainstReference(rows, reference, channel, count);
   out.clockErrPpm = drift * 1e6;
-  const IqImbalance iq = EstimateIqImbalance(corrected, sent.empty() ? decided : sent, channel, count);
+  const IqImbalance iq = EstimateIqImbalance(corrected, reference, channel, count);
   out.iqGain = iq.gain;
   out.iqPhaseDeg = iq.phaseRad * 180.0 / std::numbers::pi;
   out.rmsPhaseNoiseDeg = PhaseJitter(phase) * 180.0 / std::numbers::pi;
