@@ -330,8 +330,13 @@ class ZRAPI_API zrapiResultOFDM : public zrapiResult {
   //   that sends gI (I cos(p/2) + Q sin(p/2)) + j gQ (Q cos(p/2) + I sin(p/2)):
   //   gQ / gI - 1, 20 log10(gQ / gI) dB, and p in degrees (the constellation's
   //   I and Q axes stand 90 - p degrees apart).
-  // rmsPhaseNoise: RMS of the DATA symbols' common phase error about its
-  //   straight-line fit, degrees.
+  // rmsPhaseNoise: the transmitter's RMS phase noise, degrees, between about
+  //   1 / (the DATA field's duration) and 125 kHz: each DATA symbol's common
+  //   phase error (against the sent points of all 52 subcarriers), the RMS
+  //   about its straight-line fit, less the share that the noise on the
+  //   subcarriers is expected to add (so a clean transmitter reads near 0).
+  //   Slower phase noise is a frequency error; faster phase noise turns the
+  //   subcarriers of a symbol against each other and shows in the EVM.
   // rmsPowerNoGap: mean power over the burst, dBm; rmsPower: over the whole
   //   analysed capture, dBm; pkPower: largest sample power, dBm;
   //   rmsMaxAvgPower: largest mean power over 4 us (one OFDM symbol) inside

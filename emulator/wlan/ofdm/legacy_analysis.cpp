@@ -16,6 +16,7 @@
 #include "wlan/ofdm/ofdm_demap.h"
 #include "wlan/ofdm/ofdm_detect.h"
 #include "wlan/ofdm/ofdm_metrics.h"
+#include "wlan/ofdm/ofdm_phase_noise.h"
 #include "wlan/ofdm/ofdm_sync.h"
 #include "wlan/ofdm/ofdm_track.h"
 
@@ -318,7 +319,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   const IqImbalance iq = EstimateIqImbalance(corrected, reference, channel, count);
   out.iqGain = iq.gain;
   out.iqPhaseDeg = iq.phaseRad * 180.0 / std::numbers::pi;
-  out.rmsPhaseNoiseDeg = PhaseJitter(phase) * 180.0 / std::numbers::pi;
+  out.rmsPhaseNoiseDeg = RmsPhaseNoise(rows, reference, channel, count) * 180.0 / std::numbers::pi;
   // Carrier offset along the packet: the estimate plus the rate of change
   // of each symbol's common phase (zero at the long training).
   double previousPhase = 0.0;
