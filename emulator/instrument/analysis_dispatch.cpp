@@ -4,7 +4,10 @@
 // so a stale one can never be taken for the packet that failed.
 #include "instrument/analysis_dispatch.h"
 
+#include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "control/script_queue.h"
@@ -25,6 +28,8 @@ constexpr int kNoAnalysis = 2;
 constexpr int kNoSamples = 9;
 constexpr int kBadSetting = 12;
 constexpr int kNotAvailable = 30;
+constexpr int kNoMemory = 7;        // as HT40ConcatenateData
+constexpr int kAnalysisFault = 31;  // an analyser failed in a way it did not foresee
 
 void ReplaceResult(zrapiHndl& hndl, zrapiResult* result) {
   delete hndl.currentResult;
@@ -330,6 +335,17 @@ int RunAnalysis(zrapiHndl& hndl, const zrapiCapture& capture) {
     ReplaceResult(hndl, row->analyse(capture, *analysis).release());
   } catch (const dsp::AnalysisFailure& failure) {
     return Fail(hndl, failure.Code(), row->failurePrefix + std::string(failure.what()));
+  } catch (const std::bad_alloc&) {
+    return Fail(hndl, kNoMemory, std::string(row->failurePrefix) + "no memory for the analysis");
+  } catch (const std::invalid_argument& refused) {
+    // A stage refusing what it was handed: a setting of the capture or the
+    // analysis it cannot work with (a sample rate beyond the resampler's
+    // 1:10000, for one).
+    return Fail(hndl, kBadSetting, row->failurePrefix + std::string(refused.what()));
+  } catch (const std::exception& fault) {
+    return Fail(hndl, kAnalysisFault, std::string(row->failurePrefix) + "the analysis failed: " + fault.what());
+  } catch (...) {
+    return Fail(hndl, kAnalysisFault, std::string(row->failurePrefix) + "the analysis failed");
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "emulator/analysis_bench.h"
@@ -115,6 +116,30 @@ TEST_F(OfdmHandle, RefusesWhatIsNotOfdm) {
   EXPECT_EQ(hndl->Analyze(&capture), 40);
   EXPECT_NE(std::strstr(hndl->errorText, "Analyze: 802.11a/g: no 802.11a/g OFDM"), nullptr) << hndl->errorText;
   EXPECT_EQ(hndl->currentResult, nullptr);
+}
+
+// A stage that cannot take what it is handed refuses through Analyze with a
+// code and a text, never an exception out of the instrument: 300 000
+// samples of a burst said to be taken at 250 GS/s are 12 500 times the
+// analyser's 20 MS/s, beyond the resampler's 1:10 000 (its
+// std::invalid_argument escaped before); an infinite rate is refused first.
+TEST_F(OfdmHandle, RefusesASampleRateItCannotConvert) {
+  hndl->currentAnalysis = &analysis;
+  const struct {
+    double rate;
+    const char* text;
+  } cases[] = {{250e9, "Analyze: 802.11a/g: Resampler: the rate ratio is beyond 1:10000"},
+               {std::numeric_limits<double>::infinity(),
+                "Analyze: 802.11a/g: OFDM analysis needs a finite sample rate of at least 20 MS/s"}};
+  for (const auto& c : cases) {
+    Samples burst(300000);
+    for (std::size_t n = 0; n < burst.size(); ++n) burst[n] = std::polar(0.1, 0.3 * static_cast<double>(n));
+    Fill(capture, burst);
+    capture.sampleRate = c.rate;
+    EXPECT_EQ(hndl->Analyze(&capture), 12) << c.rate;
+    EXPECT_STREQ(hndl->errorText, c.text);
+    EXPECT_EQ(hndl->currentResult, nullptr);
+  }
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ std::string CutOffText(int announced, int held, const SignalField& signal) {
 PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate, const RxSettings& settings,
                              StageTimes* times) {
   CheckSettings(settings);
-  if (!(sampleRate >= kCoreRate)) {
-    throw AnalysisFailure(kBadSettings, "OFDM analysis needs a sample rate of at least 20 MS/s");
+  if (!(sampleRate >= kCoreRate) || !std::isfinite(sampleRate)) {
+    throw AnalysisFailure(kBadSettings, "OFDM analysis needs a finite sample rate of at least 20 MS/s");
   }
   StageClock clock(times);
   PacketAnalysis out;
