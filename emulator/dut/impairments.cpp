@@ -116,19 +116,24 @@ double MeanPower(std::span<const Complex> samples, std::size_t first, std::size_
 std::vector<Complex> ApplyImpairments(std::vector<Complex> burst, std::size_t activeFirst, std::size_t activeLast,
                                       const Impairments& impairments, double sampleRateHz, RandomSource& random) {
   ApplyIqImbalance(burst, impairments.iqGainDb, impairments.iqPhaseDeg);
+  // The modulator's LO leaks into its output at the carrier, dcOffsetDbc
+  // below the signal it modulates: from here on it is part of what the LO's
+  // phase noise turns and the PA compresses.
+  const double leakShare = impairments.dcOffset ? std::pow(10.0, impairments.dcOffsetDbc / 10.0) : 0.0;
+  if (impairments.dcOffset) {
+    const double leakage = std::sqrt(MeanPower(burst, activeFirst, activeLast) * leakShare);
+    for (std::size_t n = activeFirst; n < activeLast; ++n) burst[n] += leakage;
+  }
   ApplyPhaseNoise(burst, impairments.phaseNoiseRmsDeg, impairments.phaseNoiseCornerHz, sampleRateHz, random);
   if (impairments.paCompression) {
     ApplyPaCompression(burst, MeanPower(burst, activeFirst, activeLast), impairments.paBackoffDb,
                        impairments.paSmoothness);
   }
+  // The signal at levelMw, the leakage with it.
   const double power = MeanPower(burst, activeFirst, activeLast);
   if (power > 0.0) {
-    const double scale = std::sqrt(impairments.levelMw / power);
+    const double scale = std::sqrt(impairments.levelMw * (1.0 + leakShare) / power);
     for (auto& x : burst) x *= scale;
-  }
-  if (impairments.dcOffset) {
-    const double leakage = std::sqrt(impairments.levelMw * std::pow(10.0, impairments.dcOffsetDbc / 10.0));
-    for (std::size_t n = activeFirst; n < activeLast; ++n) burst[n] += leakage;
   }
   const std::vector<Complex> channel = ChannelTaps(impairments.multipath, impairments.tiltDb, sampleRateHz);
   if (!channel.empty()) burst = Convolve(burst, channel);

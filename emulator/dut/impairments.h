@@ -3,10 +3,11 @@
 // is a function of its own so that analyser tests can impair any waveform.
 //
 // Order in a transmitter (ApplyImpairments): IQ modulator (gain and phase
-// imbalance), its local oscillator's phase noise, the power amplifier's
-// compression, the output level, LO leakage (DC offset, relative to that
-// level), the channel (multipath taps or a spectral tilt) and finally the
-// sample clock offset, which stretches everything the DUT makes.
+// imbalance, and its LO leaking through at the carrier), the local
+// oscillator's phase noise (on the leakage too), the power amplifier's
+// compression (of signal and leakage together), the output level, the
+// channel (multipath taps or a spectral tilt) and finally the sample clock
+// offset, which stretches everything the DUT makes.
 #ifndef ZREMU_DUT_IMPAIRMENTS_H
 #define ZREMU_DUT_IMPAIRMENTS_H
 
@@ -44,7 +45,9 @@ struct Impairments {
   double paSmoothness = 2.0;
   // Output level of the burst's active part (mW); the burst is scaled to it.
   double levelMw = 1.0;
-  // LO leakage: a constant at DC, dcOffsetDbc relative to the output level.
+  // LO leakage: a constant at DC added in the IQ modulator, dcOffsetDbc
+  // relative to the signal there (and so to the output level, but for what
+  // the PA's compression changes).
   bool dcOffset = false;
   double dcOffsetDbc = -30.0;
   // Channel: taps (empty: none) and a tilt, dB per 20 MHz, rising with
@@ -85,9 +88,9 @@ std::vector<Complex> ApplyClockOffset(std::span<const Complex> samples, double p
 double MeanPower(std::span<const Complex> samples, std::size_t first, std::size_t last);
 
 // All of the above in transmitter order. The burst is scaled so that its
-// active part [activeFirst, activeLast) has impairments.levelMw before LO
-// leakage; the returned burst may be longer than the input (channel
-// filter) or shorter (clock offset).
+// active part [activeFirst, activeLast) has impairments.levelMw and the LO
+// leakage's share on top; the returned burst may be longer than the input
+// (channel filter) or shorter (clock offset).
 std::vector<Complex> ApplyImpairments(std::vector<Complex> burst, std::size_t activeFirst, std::size_t activeLast,
                                       const Impairments& impairments, double sampleRateHz, RandomSource& random);
 

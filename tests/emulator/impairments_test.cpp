@@ -111,6 +111,33 @@ TEST(Impairments, LevelAndLoLeakageRelativeToIt) {
   EXPECT_EQ(out[0], Complex());  // no leakage while the transmitter is off
 }
 
+// The LO leaks in at the modulator, before the PA: a tone A e^{j w t} and
+// the leakage L through an AM/AM curve g(r) = r G(r) come out as
+// A G + L (G + A G' / 2) at DC and L A G' / 2 at 2w (the intermodulation of
+// the two), to first order in L / A. Rapp p = 2 at 0 dB back-off (a
+// constant envelope at saturation: G = 2^(-1/4), A G' = -2^(-5/4)) puts DC
+// at 0.75 L / A (2.5 dB below the leakage set) and 2w at L / (4 A) (12 dB
+// below): -22.5 and -32 dBc for -20 dBc. Leakage added after the PA, as
+// before, gave -20 dBc at DC and nothing at 2w.
+TEST(Impairments, LoLeakagePassesThroughThePa) {
+  std::vector<Complex> burst(8020);
+  const auto tone = ToneAt(5e6, kRate, 8000);
+  std::copy(tone.begin(), tone.end(), burst.begin() + 10);
+  emu::Impairments impairments;
+  impairments.dcOffset = true;
+  impairments.dcOffsetDbc = -20.0;
+  impairments.paCompression = true;
+  impairments.paBackoffDb = 0.0;
+  impairments.paSmoothness = 2.0;
+  emu::RandomSource random(1);
+  const auto out = emu::ApplyImpairments(burst, 10, 8010, impairments, kRate, random);
+  const double tonePower = std::norm(ComponentAt(out, kRate, 5e6, 10, 8000));
+  const double dcDbc = 10.0 * std::log10(std::norm(ComponentAt(out, kRate, 0.0, 10, 8000)) / tonePower);
+  const double intermodDbc = 10.0 * std::log10(std::norm(ComponentAt(out, kRate, 10e6, 10, 8000)) / tonePower);
+  EXPECT_NEAR(dcDbc, -20.0 + 20.0 * std::log10(0.75), 0.3);
+  EXPECT_NEAR(intermodDbc, -20.0 - 20.0 * std::log10(4.0), 0.3);
+}
+
 TEST(Channel, MultipathResponseIsTheSumOfDelayedPaths) {
   // H(f) = sum g_k e^{-j 2 pi f tau_k}.
   const std::vector<emu::PathTap> paths = {
