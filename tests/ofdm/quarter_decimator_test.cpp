@@ -47,11 +47,34 @@ TEST(QuarterDecimator, PassesTheChannelAndRejectsWhatWouldFoldOntoIt) {
       }
     }
     if (c.passes) {
-      EXPECT_LT(worstDb, 0.002);
+      EXPECT_LT(worstDb, 0.001);
       EXPECT_LT(worstPhase, 1e-6);
     } else {
       EXPECT_LT(worstDb, -emu::dsp::kQuarterDecimatorStopbandDb);
     }
+  }
+}
+
+// The 20 MHz 802.11n subcarriers beyond the passband, as the header says:
+// +-27 and +-28 come out 0.007 and 0.09 dB down, 11.25 MHz folds onto 8.75
+// MHz 40 dB down (the design's figures, -0.0073, -0.0914 and -39.7 dB).
+TEST(QuarterDecimator, OuterHtSubcarriersLieInTheTransitionBand) {
+  const struct {
+    double toneHz, gainDb, toleranceDb;
+  } cases[] = {{8.4375e6, -0.0073, 0.001}, {-8.75e6, -0.0914, 0.002}, {11.25e6, -39.7, 0.5}};
+  constexpr std::size_t kInput = 16000;
+  for (const auto& c : cases) {
+    std::vector<Complex> input(kInput);
+    const double step = 2.0 * std::numbers::pi * c.toneHz / 80e6;
+    for (std::size_t n = 0; n < kInput; ++n) input[n] = std::polar(1.0, step * static_cast<double>(n));
+    std::vector<Complex> output;
+    emu::dsp::DecimateByFour(input, output);
+    // The tone's component over the middle of the output (at 11.25 MHz the
+    // folded tone at -8.75 MHz).
+    Complex sum = 0.0;
+    for (std::size_t m = 100; m + 100 < output.size(); ++m) sum += output[m] * std::polar(1.0, -step * 4.0 * static_cast<double>(m));
+    const double gainDb = 20.0 * std::log10(std::abs(sum) / static_cast<double>(output.size() - 200));
+    EXPECT_NEAR(gainDb, c.gainDb, c.toleranceDb) << c.toneHz / 1e6 << " MHz";
   }
 }
 
