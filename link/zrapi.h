@@ -262,7 +262,7 @@ class ZRAPI_API zrapiAnalysisPowerRamp : public zrapiAnalysis {
 // acpRange.
 class ZRAPI_API zrapiAnalysisBluetooth : public zrapiAnalysis {
  public:
-  double dataRateMbps = 0.0;  // 0 detect, 1, 2, 3 (BR/EDR); 1.01 LE 1M
+  double dataRateMbps = 0.0;  // 0 detect, 1, 2, 3 (BR/EDR); 1.01 LE 1M, 2.01 LE 2M
   int acpRange = 0;           // 0 no adjacent-channel power, n: ±n channels of 1 MHz
 
   zrapiAnalysisBluetooth();
@@ -451,28 +451,91 @@ class ZRAPI_API zrapiResultPowerRamp : public zrapiResult {
       off_time_vect, on_mask_x, off_mask_x, on_mask_y, off_mask_y, on_time, off_time;
 };
 
+// Bluetooth: the first burst of the capture that starts inside it, as the
+// Bluetooth RF test specifications measure a transmitter (RF.TS for BR/EDR,
+// RF-PHY.TS for LE). Frequencies in Hz relative to the analyser's centre
+// frequency, powers in dBm, times in seconds from the capture's first
+// sample. A member the packet cannot give is left empty (an EDR figure of a
+// BR packet, Δf1 without an 11110000 payload, a CRC the capture cut off).
+// The analysis refuses with code 50 a capture without a burst or a burst
+// without a BR/EDR access code or LE preamble, and with 51 a burst whose
+// access code or header the capture cuts; 12 for a dataRateMbps or
+// acpRange it does not know.
 class ZRAPI_API zrapiResultBluetooth : public zrapiResult {
   ZRAPI_TEXT_SETTER
  public:
-  const char* sCaution = nullptr;
-  const char* analysisType = nullptr;
-  const char* versionString = nullptr;
-  const char* acpErrMsg = nullptr;
-  int acpErrValid = 0;
-  double dataRateDetect = 0.0;
-  zrapiMeasurement P_av_each_burst, P_pk_each_burst, complete_burst, start_sec, stop_sec, valid,
-      freq_est, freqEstPacketPointer, freq_drift, freqDriftPacketPointer, bandwidth20dB,
-      deltaF1Average, deltaF2Max, deltaF2Average, deltaF2MaxAccess, deltaF2AvAccess, EdrEVMAv,
-      EdrEVMpk, EdrEVMvalid, EdrPowDiffdB, freq_deviation, freq_deviationpktopk,
-      freqDeviationPointer, freq_estHeader, EdrFreqExtremeEdronly, EdrprobEVM99pass,
-      EdrEVMvsTime, validInput, EdrFreqvsTime, maxfreqDriftRate, EdrFreqvsTimeLength, EdrOmegaI,
-      EdrExtremeOmega0, EdrExtremeOmegaI0, payloadErrors, maxPowerAcpDbm, maxPowerEdrDbm,
-      meanNoGapPowerCenterDbm, sequenceDefinition, leFreqOffset, leDeltaF1Avg, leDeltaF2Max,
-      leDeltaF2Avg, leBelow185F2Max, leFn, leFnMax, leDeltaF0FnMax, leDeltaF1F0,
-      leDeltaFnFn_5Max, leFreqDevSyncAv, lePduLength, leIsCrcOk, leValid, leMaxPowerDbm;
-  const char* leMsg = nullptr;
-  zrapiMeasurement lePreambleSeq, leSyncWordSeq, lePduHeaderSeq, lePduLengthSeq, lePayloadSeq,
-      leCrcSeq;
+  const char* sCaution = nullptr;      // what limits the figures (payload cut, CRC error, overrange), "No message"
+  const char* analysisType = nullptr;  // what was found: "BR DH5", "EDR 3-DH5", "EDR packet" (type not named), "LE 1M"
+  const char* versionString = nullptr; // the analyser's version
+  const char* acpErrMsg = nullptr;     // why there is no adjacent channel power, "No message"
+  int acpErrValid = 0;                 // 1: maxPowerAcpDbm holds the channels asked for
+  double dataRateDetect = 0.0;         // 1, 2, 3 (BR, EDR 2 and 3 Mbit/s), 1.01 LE 1M, 2.01 LE 2M
+  // Per burst of the capture (power bursts 10 dB under their level):
+  // P_av_each_burst, P_pk_each_burst average and peak power (dBm);
+  // complete_burst 1 when both edges lie inside the capture; start_sec,
+  // stop_sec its edges; valid 1 for the burst analysed, 0 for the others.
+  zrapiMeasurement P_av_each_burst, P_pk_each_burst, complete_burst, start_sec, stop_sec, valid;
+  // freq_est: initial carrier (TRM/CA/08): the carrier of the access code
+  // (BR/EDR) or of the preamble (LE), the data's share of each symbol's
+  // frequency taken out; freqEstPacketPointer, freqDriftPacketPointer and
+  // freqDeviationPointer: the capture sample where the packet's first
+  // preamble symbol starts. freq_drift: carrier drift (TRM/CA/09, LE
+  // TRM-LE/CA/06): the 10-bit block of the payload furthest from freq_est,
+  // minus it; maxfreqDriftRate: the largest change between blocks 50 bits
+  // apart, Hz/µs. bandwidth20dB: 20 dB bandwidth (TRM/CA/04), peak hold
+  // with about 10 kHz resolution. deltaF1Average (11110000 payloads),
+  // deltaF2Max and deltaF2Average (10101010 payloads): modulation
+  // characteristics of BR (TRM/CA/07); deltaF2Max is the value 99.9 % of
+  // the bits reach, the figure the 115 kHz limit applies to; over the
+  // alternating bits of the access code, deltaF2MaxAccess (the smallest)
+  // and deltaF2AvAccess. freq_deviation: mean |frequency - carrier| at the
+  // symbol centres of the GFSK payload; freq_deviationpktopk: highest minus
+  // lowest symbol frequency of the GFSK part. freq_estHeader: carrier of
+  // the header (BR/EDR) or the LE PDU header.
+  zrapiMeasurement freq_est, freqEstPacketPointer, freq_drift, freqDriftPacketPointer, bandwidth20dB,
+      deltaF1Average, deltaF2Max, deltaF2Average, deltaF2MaxAccess, deltaF2AvAccess;
+  // EDR (TRM/CA/10, TRM/CA/11): EdrEVMAv RMS DEVM over all 50 µs blocks,
+  // EdrEVMpk the largest symbol DEVM, EdrprobEVM99pass the DEVM that 99 %
+  // of the symbols stay under, EdrEVMvalid 1 when measured; EdrPowDiffdB
+  // the DPSK part's power minus the GFSK part's.
+  zrapiMeasurement EdrEVMAv, EdrEVMpk, EdrEVMvalid, EdrPowDiffdB, freq_deviation, freq_deviationpktopk,
+      freqDeviationPointer, freq_estHeader;
+  // EdrFreqExtremeEdronly: the block frequency of the DPSK part furthest
+  // from its first block's; EdrEVMvsTime: each DPSK symbol's DEVM;
+  // validInput: 1 (a Bluetooth burst was analysed); EdrFreqvsTime: each
+  // block's frequency (ωi + ω0), EdrFreqvsTimeLength their number;
+  // maxfreqDriftRate: see freq_drift.
+  zrapiMeasurement EdrFreqExtremeEdronly, EdrprobEVM99pass, EdrEVMvsTime, validInput, EdrFreqvsTime,
+      maxfreqDriftRate, EdrFreqvsTimeLength;
+  // EdrOmegaI: ωi, the carrier of the GFSK header; EdrExtremeOmega0: the
+  // block ω0 (relative to ωi) of largest magnitude; EdrExtremeOmegaI0: ωi +
+  // ω0 of largest magnitude. payloadErrors: 0 payload CRC good, 1 bad
+  // (empty when the capture cut the payload). maxPowerAcpDbm: power in the
+  // 1 MHz channels at -acpRange .. +acpRange MHz (TRM/CA/06).
+  // maxPowerEdrDbm: peak power of the DPSK part. meanNoGapPowerCenterDbm:
+  // mean power within +-0.5 MHz of the carrier over the burst.
+  // sequenceDefinition: the packet's start, payload start (EDR: the
+  // reference symbol), payload end (or the capture's end) and burst end.
+  zrapiMeasurement EdrOmegaI, EdrExtremeOmega0, EdrExtremeOmegaI0, payloadErrors, maxPowerAcpDbm, maxPowerEdrDbm,
+      meanNoGapPowerCenterDbm, sequenceDefinition;
+  // LE (RF-PHY.TS TRM-LE/CA/05 and /06): leFreqOffset the carrier over the
+  // whole packet; leDeltaF1Avg, leDeltaF2Max (99.9 % value), leDeltaF2Avg
+  // as for BR; leBelow185F2Max the number of bits under the Δf2max limit
+  // (185 kHz on LE 1M, 370 kHz on LE 2M); leFn the 10-bit blocks of the
+  // payload (fn), leFnMax the one of largest magnitude, leDeltaF0FnMax the
+  // largest |f0 - fn|, leDeltaF1F0 |f1 - f0|, leDeltaFnFn_5Max the largest
+  // |fn - fn-5|; leFreqDevSyncAv the mean |frequency - carrier| over the
+  // access address; lePduLength from the PDU header; leIsCrcOk 1 when the
+  // CRC-24 (CRCInit 0x555555, unwhitened or whitened on any channel)
+  // holds, 0 when not, empty when cut; leValid 1; leMaxPowerDbm the
+  // burst's peak power.
+  zrapiMeasurement leFreqOffset, leDeltaF1Avg, leDeltaF2Max, leDeltaF2Avg, leBelow185F2Max, leFn, leFnMax,
+      leDeltaF0FnMax, leDeltaF1F0, leDeltaFnFn_5Max, leFreqDevSyncAv, lePduLength, leIsCrcOk, leValid,
+      leMaxPowerDbm;
+  const char* leMsg = nullptr;  // LE: as sCaution; "not an LE packet" for BR/EDR
+  // The received bits, air order, de-whitened: preamble, access address,
+  // PDU header (16), its length field (8), payload, CRC (24).
+  zrapiMeasurement lePreambleSeq, leSyncWordSeq, lePduHeaderSeq, lePduLengthSeq, lePayloadSeq, leCrcSeq;
 };
 
 #undef ZRAPI_TEXT_SETTER

@@ -15,7 +15,6 @@ namespace {
 
 using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
-constexpr double kSrrcRollOff = 0.4;  // Vol 2 Part A 3.2.1
 constexpr int kSrrcHalfSpanSymbols = 8;
 constexpr int kPulseTableSteps = 256;  // per symbol period
 constexpr double kPulseHalfSpan = 2.5; // symbols: the Gaussian pulse is below 1e-7 beyond
@@ -46,9 +45,9 @@ class FrequencyPulse {
   std::vector<double> table_;
 };
 
-// Square-root raised cosine of roll-off b at t/T = u; its square
-// integrates to 1 over u, so unit-modulus symbols every T give unit power.
-double Srrc(double u, double b) {
+}  // namespace
+
+double SrrcPulse(double u, double b) {
   if (std::fabs(u) < 1e-9) return 1.0 - b + 4.0 * b / kPi;
   if (std::fabs(std::fabs(u) - 1.0 / (4.0 * b)) < 1e-9) {
     return b / std::sqrt(2.0) * ((1.0 + 2.0 / kPi) * std::sin(kPi / (4.0 * b)) + (1.0 - 2.0 / kPi) * std::cos(kPi / (4.0 * b)));
@@ -57,6 +56,8 @@ double Srrc(double u, double b) {
   const double den = kPi * u * (1.0 - 16.0 * b * b * u * u);
   return num / den;
 }
+
+namespace {
 
 // Carrier frequency error at time t of a packet lasting `duration`.
 double CarrierError(const ModulatorSettings& s, double t, double duration) {
@@ -140,11 +141,16 @@ Waveform ModulateBr(const BrPacket& packet, const PacketType& type, const Modula
   std::vector<double> f = GfskFrequency(packet.gfskBits, symbolSec, w.firstSymbolSec, index, s.bt, samples, fs);
   // Phase of the GFSK part with the carrier error; amplitude with the ramps.
   std::vector<double> phase(samples);
+  std::vector<double> errorPhase(samples);  // the carrier error's share of it
   double acc = 0.0;
+  double err = 0.0;
   for (std::size_t n = 0; n < samples; ++n) {
     const double t = static_cast<double>(n) / fs;
     phase[n] = acc;
-    acc += 2.0 * kPi * (f[n] + CarrierError(s, t, duration)) / fs;
+    errorPhase[n] = err;
+    const double e = 2.0 * kPi * CarrierError(s, t, duration) / fs;
+    acc += 2.0 * kPi * f[n] / fs + e;
+    err += e;
   }
   w.samples.resize(samples);
   if (!edr) {
@@ -157,48 +163,53 @@ Waveform ModulateBr(const BrPacket& packet, const PacketType& type, const Modula
   }
 
   // EDR. The DPSK symbols, the reference symbol in phase with the GFSK
-  // carrier at its instant; the carrier error keeps running through.
-  std::vector<Complex> symbols(dpskSymbols);
+  // carrier at its instant; through the guard the transmitter holds the
+  // carrier at the reference phase (symbols equal to the reference), so
+  // that the power does not dip between the two modulations.
+  const std::size_t guardSymbols = static_cast<std::size_t>(std::floor(s.guardUs));
+  std::vector<Complex> symbols(guardSymbols + dpskSymbols);
   const std::size_t refSample = static_cast<std::size_t>(std::lround((w.dpskStartSec + 0.5 * symbolSec) * fs));
   double theta = phase[std::min(refSample, samples - 1)];
-  symbols[0] = std::polar(1.0, theta);
+  for (std::size_t k = 0; k <= guardSymbols; ++k) symbols[k] = std::polar(1.0, theta);
   const double* sync = EdrSyncSteps(type.payloadModulation);
-  for (int k = 0; k < 10; ++k) symbols[1 + static_cast<std::size_t>(k)] = std::polar(1.0, theta += sync[k]);
+  for (int k = 0; k < 10; ++k) symbols[guardSymbols + 1 + static_cast<std::size_t>(k)] = std::polar(1.0, theta += sync[k]);
   std::vector<std::uint8_t> bits(packet.dpskBits);
   bits.resize(payloadSymbols * static_cast<std::size_t>(bitsPerSymbol), 0);
   for (std::size_t k = 0; k < payloadSymbols; ++k) {
     theta += DpskPhaseStep(type.payloadModulation, &bits[k * static_cast<std::size_t>(bitsPerSymbol)]);
-    symbols[11 + k] = std::polar(1.0, theta);
+    symbols[guardSymbols + 11 + k] = std::polar(1.0, theta);
   }
   const std::uint8_t zeros[3] = {0, 0, 0};
   for (std::size_t k = 0; k < 2; ++k) {
     theta += DpskPhaseStep(type.payloadModulation, zeros);
-    symbols[11 + payloadSymbols + k] = std::polar(1.0, theta);
+    symbols[guardSymbols + 11 + payloadSymbols + k] = std::polar(1.0, theta);
   }
-  // The carrier error is the same oscillator's through the DPSK part: its
-  // phase counts from the reference instant, where the symbols took over
-  // the GFSK carrier's phase.
+  // The carrier error is the same oscillator's through the DPSK part: the
+  // symbols carry the phase at the reference instant, the error's phase
+  // runs on from there.
   const double amplitude = std::pow(10.0, s.edrRelativePowerDb / 20.0);
-  const double crossStart = gfskEnd + 1e-6;  // the GFSK carrier idles 1 µs after the header, then fades out
-  const double crossEnd = w.dpskStartSec;
-  double errPhase = 0.0;
+  // The GFSK deviation has settled 1 µs after the header; the modulator
+  // hands over to the held carrier within the next 2 µs.
+  const double crossStart = gfskEnd + 1e-6;
+  const double crossEnd = gfskEnd + 3e-6;
+  const double symbolsStart = w.dpskStartSec - static_cast<double>(guardSymbols) * symbolSec;
+  const double refError = errorPhase[std::min(refSample, samples - 1)];
   for (std::size_t n = 0; n < samples; ++n) {
     const double t = static_cast<double>(n) / fs;
-    const double u = (t - w.dpskStartSec) / symbolSec - 0.5;
+    const double u = (t - symbolsStart) / symbolSec - 0.5;
     Complex dpsk = 0.0;
     if (u > -kSrrcHalfSpanSymbols) {
       const long k0 = std::max(0L, static_cast<long>(std::ceil(u - kSrrcHalfSpanSymbols)));
-      const long k1 = std::min(static_cast<long>(dpskSymbols) - 1, static_cast<long>(std::floor(u + kSrrcHalfSpanSymbols)));
-      for (long k = k0; k <= k1; ++k) dpsk += symbols[static_cast<std::size_t>(k)] * Srrc(u - static_cast<double>(k), kSrrcRollOff);
+      const long k1 = std::min(static_cast<long>(symbols.size()) - 1, static_cast<long>(std::floor(u + kSrrcHalfSpanSymbols)));
+      for (long k = k0; k <= k1; ++k) dpsk += symbols[static_cast<std::size_t>(k)] * SrrcPulse(u - static_cast<double>(k), kSrrcRollOff);
     }
     dpsk *= amplitude;
-    if (n >= refSample) errPhase += 2.0 * kPi * CarrierError(s, t, duration) / fs;
     const double gfskWeight = 1.0 - Ramp(t, crossStart, crossEnd);
     const double rampIn = Ramp(t, 0.0, ramp);
     const double rampOut = 1.0 - Ramp(t, lastSymbolEnd, duration);
     const double dpskWeight = Ramp(t, crossStart, crossEnd) * rampOut;
     w.samples[n] = gfskWeight * rampIn * std::polar(1.0, phase[n]) +
-                   dpskWeight * dpsk * std::polar(1.0, n >= refSample ? errPhase : 0.0);
+                   dpskWeight * dpsk * std::polar(1.0, errorPhase[n] - refError);
   }
   return w;
 }

@@ -61,6 +61,11 @@ double DpskPhaseStep(Modulation modulation, const std::uint8_t* bits);
 // sequence.
 const double* EdrSyncSteps(Modulation modulation);
 
+// Square-root raised-cosine pulse at t/T = u; its square integrates to 1
+// over u, so unit-modulus symbols every T give unit power.
+double SrrcPulse(double u, double rollOff);
+inline constexpr double kSrrcRollOff = 0.4;  // Vol 2 Part A 3.2.1
+
 // The waveform at the tester's 80 MS/s.
 std::vector<std::complex<double>> ToTesterRate(const Waveform& waveform);
 

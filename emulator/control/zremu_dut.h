@@ -23,8 +23,18 @@ enum {
   ZREMU_DUT_NOISE_BURST = 1,   /* white Gaussian noise over 80 MHz, burstUs long */
   ZREMU_DUT_FILE_BURST = 2,    /* the samples of a capture file or SigMF recording */
   ZREMU_DUT_SAMPLES_BURST = 3, /* the samples given in burstReal/burstImag */
-  ZREMU_DUT_OFDM_BURST = 4     /* one 802.11a/g packet per burst (ofdm... settings) */
+  ZREMU_DUT_OFDM_BURST = 4,    /* one 802.11a/g packet per burst (ofdm... settings) */
+  ZREMU_DUT_BLUETOOTH_BURST = 5 /* one Bluetooth BR, EDR or LE packet per burst (bt... settings) */
 };
+
+/* Bluetooth packets (btPacket) and test payload patterns (btPattern). */
+enum {
+  ZREMU_BT_DH1 = 0, ZREMU_BT_DH3 = 1, ZREMU_BT_DH5 = 2,
+  ZREMU_BT_2DH1 = 3, ZREMU_BT_2DH3 = 4, ZREMU_BT_2DH5 = 5,
+  ZREMU_BT_3DH1 = 6, ZREMU_BT_3DH3 = 7, ZREMU_BT_3DH5 = 8,
+  ZREMU_BT_LE1M = 9, ZREMU_BT_LE2M = 10
+};
+enum { ZREMU_BT_PRBS9 = 0, ZREMU_BT_11110000 = 1, ZREMU_BT_10101010 = 2 };
 
 /* Body of the generated packets of an 802.11a/g burst: each packet is a
  * Data MPDU (24-octet MAC header with the packet number as its sequence
@@ -116,13 +126,40 @@ typedef struct ZREMU_DutTransmitter {
   int addPaCompression;
   double paBackoffDb;
   double paSmoothness;
+
+  /* Bluetooth burst: a packet of btPacket with btPayloadOctets octets of
+   * btPattern (-1: the type's largest payload; LE 0 to 255), synthesised at
+   * 8 MS/s and resampled to 80 MS/s; burstUs is not used. BR/EDR packets
+   * are ACL packets of LT_ADDR 1 with the access code of btLap and the
+   * HEC and CRC of btUap. btWhitening 1 whitens BR/EDR packets with a
+   * master clock that advances by one slot pair per packet, LE packets with
+   * the channel index of carrierHz; 0 sends them unwhitened (test mode).
+   * The carrier may drift: by btDriftHz reached linearly over the packet
+   * (btDriftRateHz 0), or sinusoidally with amplitude btDriftHz at
+   * btDriftRateHz. Modulation index btModulationIndex (0: 0.32 BR/EDR, 0.5
+   * LE; 0.2 to 0.45 and 0.4 to 0.6 allowed, so that a DUT can be out of
+   * its specification), symbol clock error btSymbolTimingPpm (|x| <= 100),
+   * EDR DPSK power relative to the GFSK header btEdrRelativePowerDb (|x| <=
+   * 10). With cfoHz these are the LE dirty-transmitter impairments. */
+  int btPacket;              /* ZREMU_BT_... */
+  int btPayloadOctets;
+  int btPattern;             /* ZREMU_BT_PRBS9 ... */
+  double btModulationIndex;
+  double btDriftHz;          /* |x| <= 200 kHz */
+  double btDriftRateHz;      /* 0 to 100 kHz */
+  double btSymbolTimingPpm;
+  double btEdrRelativePowerDb;
+  unsigned int btLap;        /* 24 bits */
+  int btUap;                 /* 0 to 255 */
+  int btWhitening;
 } ZREMU_DutTransmitter;
 
 /* A 0 dBm tone burst of 100 µs at 1 MHz from a 2412 MHz carrier on port 2,
  * 20 µs idle, no offset, no noise, no spur, seed 1; for an 802.11a/g burst
  * 54 Mbit/s, 100 octets, random payload, scrambler seed 93; no impairment
  * (phase noise corner 100 kHz, PA back-off 10 dB and smoothness 2 when
- * they are switched on). */
+ * they are switched on); for a Bluetooth burst DH1 with its largest
+ * PRBS9 payload, LAP 0x9E8B33, UAP 0x47, unwhitened, no drift. */
 ZRAPI_API void ZREMU_DutDefaults(ZREMU_DutTransmitter* config);
 /* Switches the DUT on with this configuration. Returns 0, or non-zero with
  * the reason in ZREMU_DutLastError (the DUT then keeps its previous state):

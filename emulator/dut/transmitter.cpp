@@ -12,6 +12,7 @@
 
 #include "control/emulator_hooks.h"
 #include "control/zremu_dut.h"
+#include "dut/bluetooth_packet_source.h"
 #include "dut/impairments.h"
 #include "dut/ofdm_packet_source.h"
 #include "dut/random_source.h"
@@ -200,6 +201,7 @@ Impairments ImpairmentSettings(const ZREMU_DutTransmitter& c) {
 struct BurstRecipe {
   std::vector<Complex> fixed;
   std::optional<OfdmPacketSettings> ofdm;
+  std::optional<BluetoothPacketSettings> bluetooth;
   Impairments impairments;
   bool spur = false;
   double spurOffsetHz = 0.0;
@@ -208,11 +210,14 @@ struct BurstRecipe {
 
   bool Varies() const {
     return impairments.phaseNoiseRmsDeg > 0.0 ||
-           (ofdm && (ofdm->givenPsdu.empty() || ofdm->scramblerSeed == 0));
+           (ofdm && (ofdm->givenPsdu.empty() || ofdm->scramblerSeed == 0)) ||
+           (bluetooth && bluetooth->whitening && bluetooth->type->family == bt::Family::BrEdr);
   }
 
   std::vector<Complex> Make(std::uint64_t index) const {
-    const std::vector<Complex> raw = ofdm ? PacketSamples(*ofdm, index) : fixed;
+    const std::vector<Complex> raw = ofdm        ? PacketSamples(*ofdm, index)
+                                     : bluetooth ? BluetoothPacketSamples(*bluetooth, index)
+                                                 : fixed;
     const auto [first, last] = ActiveSpan(raw);
     RandomSource random(seed * 0xD6E8FEB86659FD93ull ^ (index + 1) * 0x9E3779B97F4A7C15ull);
     std::vector<Complex> burst = ApplyImpairments(raw, first, last, impairments, kSampleRateHz, random);
@@ -259,6 +264,13 @@ Emission BuildEmission(const ZREMU_DutTransmitter& c) {
     case ZREMU_DUT_OFDM_BURST:
       recipe.ofdm = OfdmSettings(c);
       break;
+    case ZREMU_DUT_BLUETOOTH_BURST: {
+      BluetoothPacketSettings settings;
+      std::string error;
+      if (!BluetoothSettingsOf(c, settings, error)) Refuse(1, "%s", error.c_str());
+      recipe.bluetooth = std::move(settings);
+      break;
+    }
     default:
       Refuse(1, "ZREMU_DutSetTransmitter: waveform %d is not a DUT waveform", c.waveform);
   }
@@ -342,6 +354,11 @@ void ZREMU_DutDefaults(ZREMU_DutTransmitter* config) {
   config->phaseNoiseCornerHz = 100e3;
   config->paBackoffDb = 10.0;
   config->paSmoothness = 2.0;
+  config->btPacket = ZREMU_BT_DH1;
+  config->btPayloadOctets = -1;
+  config->btPattern = ZREMU_BT_PRBS9;
+  config->btLap = 0x9E8B33;
+  config->btUap = 0x47;
 }
 
 int ZREMU_DutSetTransmitter(const ZREMU_DutTransmitter* config) {

@@ -16,6 +16,7 @@
 #include "dsp/power_analysis.h"
 #include "dsp/power_units.h"
 #include "dsp/spectrum_analysis.h"
+#include "instrument/bluetooth_result.h"
 #include "instrument/instrument_state.h"
 #include "instrument/ofdm_result.h"
 #include "instrument/overrange.h"
@@ -185,6 +186,10 @@ std::unique_ptr<zrapiResult> AnalyseOfdm(const zrapiCapture& capture, const zrap
   return result;
 }
 
+std::unique_ptr<zrapiResult> AnalyseBluetooth(const zrapiCapture& capture, const zrapiAnalysisBluetooth& bt) {
+  return AnalyzeBluetoothCapture(capture, bt);
+}
+
 void OfdmSettings(JournalArgs& args, const zrapiAnalysisOFDM& a) {
   args.Add("phaseTracking", a.phaseTracking)
       .Add("channelEstimate", a.channelEstimate)
@@ -294,7 +299,7 @@ constexpr AnalyserRow kAnalysers[] = {
     Row<zrapiAnalysisHT40, Ht40Settings, AnalyseHt40>(),
     Row<zrapiAnalysisPower, PowerSettings, AnalysePower>(),
     Row<zrapiAnalysisPowerRamp, PowerRampSettings>(),
-    Row<zrapiAnalysisBluetooth, BluetoothSettings>(),
+    Row<zrapiAnalysisBluetooth, BluetoothSettings, AnalyseBluetooth>("Analyze: Bluetooth: "),
 };
 
 const AnalyserRow* FindRow(const zrapiAnalysis& analysis) {

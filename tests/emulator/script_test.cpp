@@ -93,8 +93,7 @@ TEST_F(AnalysisBench, DemodulatingAnalysesAreNotAvailableYet) {
   zrapiAnalysis11b dsss;
   zrapiAnalysisMimo mimo;
   zrapiAnalysisPowerRamp ramp(false);
-  zrapiAnalysisBluetooth bluetooth;
-  zrapiAnalysis* analyses[] = {&dsss, &mimo, &ramp, &bluetooth};
+  zrapiAnalysis* analyses[] = {&dsss, &mimo, &ramp};
   for (zrapiAnalysis* analysis : analyses) {
     hndl->currentAnalysis = analysis;
     EXPECT_EQ(hndl->Analyze(&capture), 30) << analysis->KindName();
