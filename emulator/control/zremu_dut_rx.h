@@ -26,7 +26,7 @@
 #ifndef ZREMU_DUT_RX_H
 #define ZREMU_DUT_RX_H
 
-#include "zrapi.h"
+#include "zremu_export.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,4 +1,5 @@
-/* Scripted analysis results of the virtual tester, for tests of code that
+/* C++ only: the queue holds the instrument API's C++ result objects.
+ * Scripted analysis results of the virtual tester, for tests of code that
  * consumes results (the extension library's engine) without depending on the
  * analyses themselves. Each entry answers one later Analyze call of any
  * handle, in queue order, whatever analysis is selected: a result object, no

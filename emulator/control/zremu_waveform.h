@@ -6,7 +6,7 @@
 #ifndef ZREMU_WAVEFORM_H
 #define ZREMU_WAVEFORM_H
 
-#include "zrapi.h"
+#include "zremu_export.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -25,9 +25,14 @@ cmake --build "$scratch/cmake-build" >/dev/null
 
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 # shellcheck disable=SC2046 # pkg-config prints separate words
-cc -std=c11 "$consumer/consumer.c" $(pkg-config --cflags --libs zr6050ext) -Wl,-rpath,"$prefix/lib" \
-   -o "$scratch/pc-consumer"
+# As the README writes it: the .pc file's rpath finds the libraries.
+cc -std=c11 "$consumer/consumer.c" $(pkg-config --cflags --libs zr6050ext) -o "$scratch/pc-consumer"
 "$scratch/pc-consumer" | grep -q "ZR6050Ext:"
+# Versioned shared objects: the program records libzr6050ext.so.1.
+for lib in zr6050ext zr6050emu; do
+  objdump -p "$prefix/lib/lib$lib.so" | grep -q "SONAME *lib$lib.so.1$" || { echo "lib$lib.so: no SONAME lib$lib.so.1"; exit 1; }
+done
+objdump -p "$scratch/pc-consumer" | grep -q "NEEDED *libzr6050ext.so.1$" || { echo "consumer needs no libzr6050ext.so.1"; exit 1; }
 
 if [ -x "$prefix/bin/zr6050ext" ]; then
   "$prefix/bin/zr6050ext" version | grep -q "ZR6050Ext:"
