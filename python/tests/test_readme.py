@@ -17,6 +17,9 @@ def test_readme_session_runs_as_written(tmp_path, monkeypatch, capsys):
     power = float(out[0].split()[1])
     assert abs(power + 12.0) < 0.2
     assert out[1] == "mask PASS"
-    assert out[2].startswith("12 Error: the capture time specified is 5000")
-    assert out[3] == f"{(110 + 3) * 80 - 2} 80000000.0"
+    # 802.11g packets, not a tone: they decode at 54 Mbit/s, far inside -25 dB.
+    evm, rate = re.fullmatch(r"EVM (-?\d+\.\d) dB at (\d+) Mbit/s", out[2]).groups()
+    assert float(evm) < -40 and rate == "54"
+    assert out[3].startswith("12 Error: the capture time specified is 5000")
+    assert out[4] == f"{(110 + 3) * 80 - 2} 80000000.0"
     assert (tmp_path / "mask.png").stat().st_size > 10000

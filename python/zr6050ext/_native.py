@@ -1,4 +1,6 @@
-"""Loading the two shared libraries and declaring the C functions."""
+"""Loading the two shared libraries and declaring the C functions. The
+libraries load at the first call that needs them, so reading captures and
+plotting work without them."""
 from __future__ import annotations
 
 import ctypes
@@ -6,6 +8,8 @@ import os
 import sys
 from pathlib import Path
 from typing import List, Optional
+
+from .errors import LibraryNotFoundError
 
 c_int_p = ctypes.POINTER(ctypes.c_int)
 c_double_p = ctypes.POINTER(ctypes.c_double)
@@ -46,15 +50,34 @@ def _load(stem: str) -> ctypes.CDLL:
             return ctypes.CDLL(name, mode=mode)
         except OSError as error:
             last = error
-    raise OSError(
+    raise LibraryNotFoundError(
         f"cannot find the {stem} library: set ZR6050EXT_LIB_DIR to the folder that holds it "
-        f"(a build's bin/ or an installed lib/) ({last})"
+        f"(a build's bin/ or an installed lib/), or add that folder to LD_LIBRARY_PATH ({last})"
     )
 
 
-# The virtual tester first: the extension library links against it.
-emu = _load("zr6050emu")
-ext = _load("zr6050ext")
+class _LazyLibrary:
+    """A shared library loaded, and its functions declared, at the first use
+    of one of its functions. `before` loads first (the extension library
+    links against the virtual tester)."""
+
+    def __init__(self, stem: str, table_name: str, before: Optional["_LazyLibrary"] = None):
+        self._stem = stem
+        self._table_name = table_name
+        self._before = before
+        self._lib: Optional[ctypes.CDLL] = None
+
+    def loaded(self) -> ctypes.CDLL:
+        if self._lib is None:
+            if self._before is not None:
+                self._before.loaded()
+            lib = _load(self._stem)
+            _declare(lib, globals()[self._table_name])
+            self._lib = lib
+        return self._lib
+
+    def __getattr__(self, name: str):
+        return getattr(self.loaded(), name)
 
 
 def _declare(lib: ctypes.CDLL, table) -> None:
@@ -66,7 +89,7 @@ def _declare(lib: ctypes.CDLL, table) -> None:
 
 I, D, S = ctypes.c_int, ctypes.c_double, ctypes.c_char_p
 V = ctypes.c_void_p
-_declare(ext, [
+_EXT_FUNCTIONS = [
     ("ZR6050EXT_Init", I, [V]),
     ("ZR6050EXT_Terminate", I, []),
     ("ZR6050EXT_GetLastErr", S, []),
@@ -133,7 +156,7 @@ _declare(ext, [
     ("ZR6050EXT_AddWaveform", I, [S, c_int_p]),
     ("ZR6050EXT_ClearAllWaveform", I, []),
     ("ZR6050EXT_FinalizeMultiSegmentWaveform", I, []),
-])
+]
 
 
 DUT_MAX_TAPS = 8  # ZREMU_DUT_MAX_TAPS
@@ -177,7 +200,8 @@ class BurstShape(ctypes.Structure):
     ]
 
 
-_declare(emu, [
+_EMU_FUNCTIONS = [
+    ("ZREXT_GetLastErr", S, []),
     ("ZREMU_Reset", None, []),
     ("ZREMU_SetTesterType", None, [I]),
     ("ZREMU_InjectFault", None, [S, I, S, I]),
@@ -212,4 +236,8 @@ _declare(emu, [
     ("ZREMU_ScriptFailure", None, [I, S]),
     ("ZREMU_ScriptPending", I, []),
     ("ZREMU_ClearScript", None, []),
-])
+]
+
+# The virtual tester first: the extension library links against it.
+emu = _LazyLibrary("zr6050emu", "_EMU_FUNCTIONS")
+ext = _LazyLibrary("zr6050ext", "_EXT_FUNCTIONS", before=emu)

@@ -1,30 +1,95 @@
 """The extension library's exports in snake_case. Every function raises
-ZrError with the code and the library's message when the export fails."""
+ZrError with the code and the library's message when the export fails (the
+tester's own reason included, as the library words it)."""
 from __future__ import annotations
 
 import ctypes
+from enum import IntEnum
 from typing import Dict, Iterable, List, Optional, Sequence, Tuple
 
 import numpy as np
 
 from ._native import c_double_p, c_int_p, emu, ext
-
-# Analysis types, multi-analysis entry kinds and mask types of the C header.
-ANALYSIS_11AG, ANALYSIS_11N, ANALYSIS_11B, ANALYSIS_FFT, ANALYSIS_POWER = 1, 2, 3, 4, 5
-ANALYSIS_POWER_LTS, ANALYSIS_POWER_RAMP_11B, ANALYSIS_BLUETOOTH, ANALYSIS_MASK = 6, 7, 8, 9
-EVM, MASK_20M, MASK_40M, POWER, POWER_RAMP, POWER_LTS, SPECTRUM = range(7)
-MASK_11B, MASK_11AG, MASK_11N_20M, MASK_11N_40M, MASK_USER_20M, MASK_USER_40M = range(6)
+from .errors import ZrError
 
 
-class ZrError(RuntimeError):
-    """A failed call: `code` is the library's error code, `message` its text
-    (ZR6050EXT_GetLastErr, or the waveform generator's error string)."""
+class AnalysisKind(IntEnum):
+    """Analysis types of the C header (AnalysisEnum)."""
 
-    def __init__(self, function: str, code: int, message: str):
-        self.function = function
-        self.code = code
-        self.message = message.strip()
-        super().__init__(f"{function} failed with code {code}: {self.message}")
+    ANALYSIS_11AG = 1
+    ANALYSIS_11N = 2
+    ANALYSIS_11B = 3
+    ANALYSIS_FFT = 4
+    ANALYSIS_POWER = 5
+    ANALYSIS_POWER_LTS = 6
+    ANALYSIS_POWER_RAMP_11B = 7
+    ANALYSIS_BLUETOOTH = 8
+    ANALYSIS_MASK = 9
+
+
+class EntryKind(IntEnum):
+    """Entry kinds of a multi-analysis capture table
+    (add_multi_analysis_capture)."""
+
+    EVM = 0
+    MASK_20M = 1
+    MASK_40M = 2
+    POWER = 3
+    POWER_RAMP = 4
+    POWER_LTS = 5
+    SPECTRUM = 6
+
+
+class MaskType(IntEnum):
+    """Transmit spectrum masks (analyze_mask_measurement, verify_power_mask)."""
+
+    MASK_11B = 0
+    MASK_11AG = 1
+    MASK_11N_20M = 2
+    MASK_11N_40M = 3
+    MASK_USER_20M = 4
+    MASK_USER_40M = 5
+
+
+class RateIndex(IntEnum):
+    """Data-rate indices of the capture functions: 802.11b 1 to 11 Mbit/s,
+    802.11a/g 6 to 54 Mbit/s, 802.11n MCS 0 (MCS n is MCS0 + n, up to 31),
+    Bluetooth 1, 2 and 3 Mbit/s (three packet lengths each, the first here)."""
+
+    DSSS_1 = 0
+    DSSS_2 = 1
+    CCK_5_5 = 2
+    CCK_11 = 3
+    OFDM_6 = 4
+    OFDM_9 = 5
+    OFDM_12 = 6
+    OFDM_18 = 7
+    OFDM_24 = 8
+    OFDM_36 = 9
+    OFDM_48 = 10
+    OFDM_54 = 11
+    MCS0 = 12
+    BT_1 = 44
+    BT_2 = 47
+    BT_3 = 50
+
+
+class AveragingKind(IntEnum):
+    """How the library averages a measurement over the packets
+    (get_double_measurements, averaged_results): arithmetically, or dB
+    figures in the linear domain of a power (10^(v/10)) or of an amplitude
+    (10^(v/20), EVM)."""
+
+    ARITHMETIC = 0
+    POWER_DB = 1
+    AMPLITUDE_DB = 2
+
+
+# The constants under their C names, for code written after the C header.
+ANALYSIS_11AG, ANALYSIS_11N, ANALYSIS_11B, ANALYSIS_FFT, ANALYSIS_POWER = list(AnalysisKind)[:5]
+ANALYSIS_POWER_LTS, ANALYSIS_POWER_RAMP_11B, ANALYSIS_BLUETOOTH, ANALYSIS_MASK = list(AnalysisKind)[5:]
+EVM, MASK_20M, MASK_40M, POWER, POWER_RAMP, POWER_LTS, SPECTRUM = list(EntryKind)
+MASK_11B, MASK_11AG, MASK_11N_20M, MASK_11N_40M, MASK_USER_20M, MASK_USER_40M = list(MaskType)
 
 
 def _text(value: Optional[bytes]) -> str:
@@ -38,7 +103,15 @@ def last_error() -> str:
 
 def _check(code: int, function: str) -> None:
     if code != 0:
-        raise ZrError(function, code, last_error())
+        message = last_error()
+        # The extension API's own reason for its codes (2000 + n), where the
+        # library's text does not quote it already: the reason the command
+        # line gives too.
+        if 2000 <= code < 3000:
+            own = _text(emu.ZREXT_GetLastErr()).strip()
+            if own and own not in message:
+                message = f"{message.strip()}; tester: {own}"
+        raise ZrError(function, code, message)
 
 
 def _b(text: str) -> bytes:
@@ -376,14 +449,22 @@ def get_double_measurements(name: str) -> Tuple[float, float, float]:
     return avg.value, lo.value, hi.value
 
 
-COMMON_RESULTS = ("P_av_no_gap_all_dBm", "P_av_all_dBm", "P_peak_all_dBm", "POWER_LTS_RMS_DBM", "evmAll",
-                  "freqErr", "VIOLATION_PERCENT_VSA1", "OBW_MHZ_VSA1", "MASK_PASS", "SPECTRAL_FLATNESS_PASS")
+COMMON_RESULTS = ("P_av_no_gap_all_dBm", "P_av_all_dBm", "P_peak_all_dBm", "POWER_LTS_RMS_DBM",
+                  # 802.11a/g modulation: every averaged figure of the analysis
+                  "evmAll", "evmData", "evmPilot", "freqErr", "clockErr", "ampErr", "ampErrDb", "phaseErr",
+                  "rmsPhaseNoise", "rmsPower", "rmsPowerNoGap", "pkPower", "rmsMaxAvgPower",
+                  "LO_LEAKAGE_DBR_VSA1", "psduCrcFail", "dataRate",
+                  # mask and flatness
+                  "VIOLATION_PERCENT_VSA1", "OBW_MHZ_VSA1", "MASK_PASS", "SPECTRAL_FLATNESS_PASS")
 
 
 def averaged_results(names: Optional[Iterable[str]] = None) -> Dict[str, Dict[str, float]]:
-    """{name: {"average", "minimum", "maximum"}} for each name that holds
-    results; without names, the common power, EVM, mask and flatness
-    results. Integer verdicts (MASK_PASS, ...) come as their last value."""
+    """{name: {"average", "minimum", "maximum"}} over the packets for each
+    name that holds results; without names, every averaged figure of the
+    power, 802.11a/g, mask and flatness analyses (COMMON_RESULTS: EVM,
+    frequency and clock error, IQ gain and phase imbalance, LO leakage, ...).
+    dB figures average in the linear domain as the library does; integer
+    results (MASK_PASS, psduCrcFail, dataRate) give their last value."""
     out: Dict[str, Dict[str, float]] = {}
     for name in (COMMON_RESULTS if names is None else names):
         count = ctypes.c_int(0)
@@ -393,8 +474,10 @@ def averaged_results(names: Optional[Iterable[str]] = None) -> Dict[str, Dict[st
         if ext.ZR6050EXT_GetIntMeasurement(_b(name), ctypes.byref(value), count.value - 1) == 0:
             out[name] = {"average": float(value.value), "minimum": float(value.value), "maximum": float(value.value)}
             continue
-        avg, lo, hi = get_double_measurements(name)
-        out[name] = {"average": avg, "minimum": lo, "maximum": hi}
+        avg, lo, hi = ctypes.c_double(), ctypes.c_double(), ctypes.c_double()
+        if ext.ZR6050EXT_GetDoubleMeasurements(_b(name), ctypes.byref(avg), ctypes.byref(lo), ctypes.byref(hi)) != 0:
+            continue  # a vector or text result without a scalar average
+        out[name] = {"average": avg.value, "minimum": lo.value, "maximum": hi.value}
     return out
 
 

@@ -39,12 +39,17 @@ def _figure(ax):
     return fig, ax
 
 
-def _finish(fig, ax, title: str, x_label: str, y_label: str, file: Optional[str]):
+def _finish(fig, ax, title: str, x_label: str, y_label: str, file: Optional[str], legend_outside: bool = False):
     ax.set_xlabel(x_label)
     ax.set_ylabel(y_label)
     ax.set_title(title)
     ax.grid(True)
-    ax.legend()
+    if legend_outside:
+        # Beside the axes, where it covers no point.
+        ax.legend(loc="upper left", bbox_to_anchor=(1.02, 1.0), borderaxespad=0.0)
+        fig.tight_layout()
+    else:
+        ax.legend()
     if file:
         fig.savefig(file, dpi=100)
     return fig
@@ -70,20 +75,40 @@ def plot_spectrum_mask(freq_hz: Sequence[float], power_dbm: Sequence[float], mas
     return _finish(fig, ax, "Transmit spectrum against its mask", "Offset from the carrier (MHz)", "Power in the resolution bandwidth (dBm)", file)
 
 
-def plot_per(level_dbm: Sequence[float], per_percent: Sequence[float], ax=None, file: Optional[str] = None):
-    """PER against the generator level, with the 10 % line."""
+def plot_per(level_dbm: Sequence[float], per_percent: Sequence[float], packets: int = 200,
+             limit_dbm: Optional[float] = None, ax=None, file: Optional[str] = None):
+    """PER against the generator level on a logarithmic PER axis, with the
+    10 % line and the sensitivity limit when given. Levels without a lost
+    packet are drawn at the axis' floor (half a packet of `packets`)."""
     fig, ax = _figure(ax)
-    ax.plot(level_dbm, per_percent, "o-", label="PER")
-    ax.axhline(10.0, color="tab:red", label="10 % PER")
+    floor = 100.0 / packets / 2.0
+    ax.semilogy(level_dbm, np.maximum(np.asarray(per_percent, dtype=float), floor), "o-", label="PER")
+    ax.axhline(10.0, color="tab:green", label="10 % PER")
+    if limit_dbm is not None:
+        ax.axvline(limit_dbm, color="tab:red", label=f"limit {limit_dbm:.0f} dBm")
+    ax.set_ylim(floor, 100.0)
     return _finish(fig, ax, "Receiver PER", "Generator level (dBm)", "PER (%)", file)
 
 
-def plot_evm_symbols(evm_db: Sequence[float], limit_db: Optional[float] = None, ax=None, file: Optional[str] = None):
+# Allowed relative constellation error of the 802.11a/g rates, dB (IEEE
+# 802.11, OFDM transmit modulation accuracy).
+EVM_LIMIT_DB = {6: -5.0, 9: -8.0, 12: -10.0, 18: -13.0, 24: -16.0, 36: -19.0, 48: -22.0, 54: -25.0}
+
+
+def plot_evm_symbols(evm_db: Sequence[float], limit_db: Optional[float] = None, rate_mbps: Optional[float] = None,
+                     ax=None, file: Optional[str] = None):
+    """EVM of each DATA symbol with the limit of the rate (`rate_mbps`, an
+    802.11a/g rate) or `limit_db`; symbols on whole-number ticks."""
+    from matplotlib.ticker import MaxNLocator
+
+    if limit_db is None and rate_mbps is not None:
+        limit_db = EVM_LIMIT_DB.get(int(rate_mbps))
     fig, ax = _figure(ax)
     ax.plot(np.arange(len(evm_db)), evm_db, "o-", label="EVM")
     if limit_db is not None:
-        ax.axhline(limit_db, color="tab:red", label="limit")
-    return _finish(fig, ax, "EVM per OFDM symbol", "Symbol", "EVM (dB)", file)
+        ax.axhline(limit_db, color="tab:red", label=f"limit {limit_db:.0f} dB")
+    ax.xaxis.set_major_locator(MaxNLocator(integer=True))
+    return _finish(fig, ax, "EVM per OFDM symbol", "DATA symbol", "EVM (dB)", file)
 
 
 def plot_flatness(channel_estimate: Sequence[complex], ax=None, file: Optional[str] = None):
@@ -126,4 +151,4 @@ def plot_constellation(points: Sequence[complex], rate_mbps: float, ax=None, fil
     ax.set_xlim(-reach, reach)
     ax.set_ylim(-reach, reach)
     ax.set_aspect("equal")
-    return _finish(fig, ax, "Constellation", "In phase", "Quadrature", file)
+    return _finish(fig, ax, "Constellation", "In phase", "Quadrature", file, legend_outside=True)

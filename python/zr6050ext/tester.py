@@ -5,12 +5,15 @@ from __future__ import annotations
 
 import ctypes
 import json
+import os
 import tarfile
-from typing import Dict, List, Optional, Tuple
+from pathlib import Path
+from typing import Dict, List, Optional, Tuple, Union
 
 import numpy as np
 
 from ._native import BurstShape, DutReceiverConfig, DutTransmitter, c_double_p, emu
+from .errors import CaptureError, DutError
 
 # What the DUT transmits (ZREMU_DUT_...).
 DUT_TONE, DUT_NOISE, DUT_FILE, DUT_SAMPLES, DUT_OFDM = 0, 1, 2, 3, 4
@@ -21,16 +24,13 @@ def _text(value: Optional[bytes]) -> str:
     return value.decode("utf-8", "replace") if value else ""
 
 
-class DutError(RuntimeError):
-    """The modelled DUT refused a setting; the text says why."""
-
-
 def reset() -> None:
     """Back to the state at load: DUT, faults, journal, captures, scripts."""
     emu.ZREMU_Reset()
 
 
 def set_tester_type(tester_type: int) -> None:
+    """The tester type the virtual tester reports (1: a ZR6050)."""
     emu.ZREMU_SetTesterType(tester_type)
 
 
@@ -76,12 +76,14 @@ def dut_transmit(waveform: int = DUT_TONE, level_dbm: float = -10.0, freq_mhz: f
         config.addNoise, config.snrDb = 1, snr_db
     if spur_offset_hz is not None:
         config.addSpur, config.spurOffsetHz, config.spurDbc = 1, spur_offset_hz, spur_dbc
-    if emu.ZREMU_DutSetTransmitter(ctypes.byref(config)) != 0:
-        raise DutError(_text(emu.ZREMU_DutLastError()))
+    code = emu.ZREMU_DutSetTransmitter(ctypes.byref(config))
+    if code != 0:
+        raise DutError(_text(emu.ZREMU_DutLastError()), code, "dut_transmit")
     del keep  # the DUT copied the samples
 
 
 def dut_off() -> None:
+    """Takes the DUT off the air."""
     emu.ZREMU_DutOff()
 
 
@@ -95,19 +97,25 @@ def dut_receiver(**settings) -> None:
             raise TypeError(f"unknown DUT receiver setting {key!r}")
         setattr(config, key, value)
     if emu.ZREMU_DutRxConfigure(ctypes.byref(config)) != 0:
-        raise DutError("the DUT receiver refuses this configuration")
+        raise DutError("the DUT receiver refuses this configuration (a setting out of its range)", -1,
+                       "dut_receiver")
 
 
 def dut_rx_set_sensitivity(rate_index: int, sensitivity_dbm: float) -> None:
+    """Moves the rate's waterfall so that its 10 % PER point lies at
+    `sensitivity_dbm`."""
     if emu.ZREMU_DutRxSetSensitivity(rate_index, sensitivity_dbm) != 0:
-        raise DutError(f"no sensitivity {sensitivity_dbm} dBm for rate index {rate_index}")
+        raise DutError(f"no sensitivity {sensitivity_dbm} dBm for rate index {rate_index}", -1,
+                       "dut_rx_set_sensitivity")
 
 
 def dut_rx_sensitivity(rate_index: int) -> float:
+    """The rate's 10 % PER level, dBm (NaN for an unknown index)."""
     return emu.ZREMU_DutRxSensitivity(rate_index)
 
 
 def dut_rx_packet_error_rate(input_dbm: float) -> float:
+    """Expected PER (0..1) of the configured rate at an input level, dBm."""
     return emu.ZREMU_DutRxPacketErrorRate(input_dbm)
 
 
@@ -118,7 +126,7 @@ def write_burst_file(file_name: str, kind: int = BURST_NOISE, level_dbm: float =
     shape = BurstShape(kind, level_dbm, tone_offset_hz, head_gap_samples, burst_samples, tail_gap_samples, seed)
     code = emu.ZREMU_WriteBurstFile(file_name.encode("utf-8"), ctypes.byref(shape))
     if code != 0:
-        raise DutError(f"cannot write the burst file {file_name} (code {code})")
+        raise DutError(f"cannot write the burst file {file_name} (code {code})", code, "write_burst_file")
 
 
 def generator_segments() -> List[Tuple[int, int, int]]:
@@ -132,6 +140,7 @@ def generator_segments() -> List[Tuple[int, int, int]]:
 
 
 def generator_playing_segment() -> int:
+    """The segment being played, or -1 when the generator is idle."""
     return emu.ZREMU_GeneratorPlayingSegment()
 
 
@@ -141,10 +150,12 @@ def inject_fault(operation: str, code: int, text: str = "", every_call: bool = F
 
 
 def inject_out_of_memory(operation: str) -> None:
+    """The next call of the named tester operation runs out of memory."""
     emu.ZREMU_InjectOutOfMemory(operation.encode())
 
 
 def clear_faults() -> None:
+    """Removes every injected fault."""
     emu.ZREMU_ClearFaults()
 
 
@@ -155,15 +166,18 @@ def journal() -> List[Tuple[str, str]]:
 
 
 def journal_count(operation: str) -> int:
+    """How many calls of the operation the journal holds."""
     return emu.ZREMU_JournalCount(operation.encode())
 
 
 def journal_last(operation: str) -> Optional[str]:
+    """The arguments of the operation's last journalled call, or None."""
     value = emu.ZREMU_JournalLast(operation.encode())
     return None if value is None else _text(value)
 
 
 def clear_journal() -> None:
+    """Empties the call journal."""
     emu.ZREMU_ClearJournal()
 
 
@@ -173,20 +187,86 @@ def script_failure(code: int, text: str) -> None:
 
 
 def script_pending() -> int:
+    """Scripted answers not used yet."""
     return emu.ZREMU_ScriptPending()
 
 
 def clear_script() -> None:
+    """Drops the scripted answers."""
     emu.ZREMU_ClearScript()
 
 
-def read_capture(file_name: str) -> Tuple[np.ndarray, Dict]:
-    """The samples (complex, |s|^2 in mW) and the SigMF metadata of a capture
-    file (a tar archive of <name>.sigmf-meta and <name>.sigmf-data)."""
-    with tarfile.open(file_name) as archive:
-        names = archive.getnames()
-        meta_name = next(n for n in names if n.endswith(".sigmf-meta"))
-        data_name = next(n for n in names if n.endswith(".sigmf-data"))
-        meta = json.load(archive.extractfile(meta_name))
-        iq = np.frombuffer(archive.extractfile(data_name).read(), dtype="<c16").copy()
-    return iq, meta
+# SigMF core:datatype of complex samples: numpy element type and whether the
+# file holds integers (two per sample, I then Q).
+_DATATYPES = {
+    "cf64_le": ("<c16", False), "cf64_be": (">c16", False),
+    "cf32_le": ("<c8", False), "cf32_be": (">c8", False),
+    "ci32_le": ("<i4", True), "ci32_be": (">i4", True),
+    "ci16_le": ("<i2", True), "ci16_be": (">i2", True),
+    "ci8": ("i1", True),
+}
+
+
+def _samples(data: bytes, datatype: str, where: str) -> np.ndarray:
+    if datatype not in _DATATYPES:
+        raise CaptureError(f"{where}: core:datatype {datatype!r} is not a complex type this reader takes "
+                           f"({', '.join(_DATATYPES)})")
+    dtype, integer = _DATATYPES[datatype]
+    size = np.dtype(dtype).itemsize * (2 if integer else 1)
+    if len(data) % size:
+        raise CaptureError(f"{where}: {len(data)} bytes are not a whole number of {datatype} samples")
+    raw = np.frombuffer(data, dtype=dtype)
+    if integer:
+        return raw[0::2].astype(np.float64) + 1j * raw[1::2].astype(np.float64)
+    return raw.astype(np.complex128)
+
+
+def _meta(text: bytes, where: str) -> Dict:
+    try:
+        meta = json.loads(text)
+    except ValueError as error:
+        raise CaptureError(f"{where}: not SigMF metadata ({error})") from None
+    if not isinstance(meta, dict) or not isinstance(meta.get("global"), dict):
+        raise CaptureError(f"{where}: SigMF metadata without a 'global' object")
+    return meta
+
+
+def _read_file(path: Path) -> bytes:
+    try:
+        return path.read_bytes()
+    except OSError as error:
+        raise CaptureError(f"reading {path}: {error.strerror}", error.errno or 12) from None
+
+
+def read_capture(file_name: Union[str, os.PathLike]) -> Tuple[np.ndarray, Dict]:
+    """The samples (complex; |s|^2 in mW for the tester's captures) and the
+    SigMF metadata of a recording: a SigMF archive (a tar of
+    <name>.sigmf-meta and <name>.sigmf-data, as the library saves captures)
+    or a pair of plain files (give either file or the name without its
+    extension). The samples are converted from the metadata's core:datatype
+    (cf32_le, cf64_le, ci16_le and their kin). Raises CaptureError (a
+    ZrError) naming the file and the reason for anything it cannot read."""
+    path = Path(file_name)
+    base = path.with_suffix("") if path.suffix in (".sigmf-meta", ".sigmf-data") else path
+    meta_path, data_path = base.with_suffix(".sigmf-meta"), base.with_suffix(".sigmf-data")
+    if path.suffix in (".sigmf-meta", ".sigmf-data") or (not path.exists() and meta_path.exists()):
+        meta = _meta(_read_file(meta_path), str(meta_path))
+        data = _read_file(data_path)
+        where = str(data_path)
+    else:
+        _read_file(path)  # the operating system's reason for a file that cannot be read
+        try:
+            with tarfile.open(path) as archive:
+                names = archive.getnames()
+                meta_name = next((n for n in names if n.endswith(".sigmf-meta")), None)
+                data_name = next((n for n in names if n.endswith(".sigmf-data")), None)
+                if meta_name is None or data_name is None:
+                    raise CaptureError(f"{path}: a SigMF archive holds a .sigmf-meta and a .sigmf-data member")
+                meta = _meta(archive.extractfile(meta_name).read(), f"{path}:{meta_name}")
+                data = archive.extractfile(data_name).read()
+                where = f"{path}:{data_name}"
+        except (tarfile.TarError, EOFError) as error:
+            raise CaptureError(f"{path}: neither a SigMF archive nor a .sigmf-meta/.sigmf-data pair ({error})") \
+                from None
+    datatype = meta["global"].get("core:datatype", "cf64_le")
+    return _samples(data, str(datatype), where), meta

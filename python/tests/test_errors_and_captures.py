@@ -1,0 +1,129 @@
+"""The package's exceptions, reading recordings of every kind, and importing
+without the native libraries."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import zr6050ext as zr
+
+PACKAGE = Path(zr.__file__).resolve().parent.parent
+
+
+def write_pair(folder, name, datatype, samples):
+    iq = np.asarray(samples)
+    if datatype.startswith("ci"):
+        width = {"ci16_le": "<i2", "ci8": "i1"}[datatype]
+        raw = np.empty(2 * len(iq), dtype=width)
+        raw[0::2], raw[1::2] = iq.real, iq.imag
+        data = raw.tobytes()
+    else:
+        data = iq.astype({"cf32_le": "<c8", "cf64_le": "<c16"}[datatype]).tobytes()
+    (folder / f"{name}.sigmf-data").write_bytes(data)
+    meta = {"global": {"core:datatype": datatype, "core:sample_rate": 80e6}, "captures": [], "annotations": []}
+    (folder / f"{name}.sigmf-meta").write_text(json.dumps(meta))
+
+
+@pytest.mark.parametrize("datatype", ["cf32_le", "cf64_le", "ci16_le"])
+def test_read_capture_honours_the_datatype_of_pairs_and_archives(tmp_path, datatype):
+    samples = np.array([1 + 2j, -3 - 4j, 5 - 6j, 0 + 7j])
+    write_pair(tmp_path, "rec", datatype, samples)
+    for given in ("rec", "rec.sigmf-meta", "rec.sigmf-data"):
+        iq, meta = zr.read_capture(tmp_path / given)
+        assert np.array_equal(iq, samples) and meta["global"]["core:datatype"] == datatype
+    with tarfile.open(tmp_path / "rec.sig", "w") as archive:
+        for suffix in (".sigmf-meta", ".sigmf-data"):
+            archive.add(tmp_path / f"rec{suffix}", arcname=f"rec/rec{suffix}")
+    iq, _ = zr.read_capture(tmp_path / "rec.sig")
+    assert np.array_equal(iq, samples)
+
+
+@pytest.mark.parametrize("content, says", [
+    (None, "No such file or directory"),
+    (b"not a tar archive at all" * 40, "neither a SigMF archive nor"),
+])
+def test_read_capture_refuses_with_the_package_error(tmp_path, content, says):
+    path = tmp_path / "bad.sig"
+    if content is not None:
+        path.write_bytes(content)
+    with pytest.raises(zr.CaptureError) as refusal:
+        zr.read_capture(path)
+    assert isinstance(refusal.value, zr.ZrError) and refusal.value.code != 0
+    assert says in str(refusal.value) and "bad.sig" in str(refusal.value)
+
+
+def test_read_capture_refuses_an_unknown_datatype_and_a_torn_file(tmp_path):
+    write_pair(tmp_path, "odd", "cf32_le", [1 + 1j])
+    meta = json.loads((tmp_path / "odd.sigmf-meta").read_text())
+    meta["global"]["core:datatype"] = "rf32_le"
+    (tmp_path / "odd.sigmf-meta").write_text(json.dumps(meta))
+    with pytest.raises(zr.CaptureError, match="rf32_le"):
+        zr.read_capture(tmp_path / "odd")
+    write_pair(tmp_path, "torn", "cf32_le", [1 + 1j, 2 + 2j])
+    (tmp_path / "torn.sigmf-data").write_bytes(b"\0" * 12)
+    with pytest.raises(zr.CaptureError, match="whole number"):
+        zr.read_capture(tmp_path / "torn")
+
+
+def test_every_error_is_a_zr_error_with_a_code():
+    for kind in (zr.DutError, zr.CaptureError, zr.LibraryNotFoundError):
+        assert issubclass(kind, zr.ZrError)
+    assert zr.DutError("refused", 2).code == 2
+    assert isinstance(zr.RateIndex.OFDM_54, int) and zr.RateIndex.OFDM_54 == 11
+    assert zr.MASK_11AG is zr.MaskType.MASK_11AG and zr.ANALYSIS_MASK == zr.AnalysisKind.ANALYSIS_MASK == 9
+    assert zr.AveragingKind.AMPLITUDE_DB == 2
+
+
+def test_package_imports_and_reads_without_the_native_libraries(tmp_path):
+    write_pair(tmp_path, "rec", "cf32_le", [1 + 1j])
+    script = (
+        "import zr6050ext as zr\n"
+        "iq, _ = zr.read_capture('rec')\n"
+        "assert len(iq) == 1\n"
+        "from zr6050ext import plots\n"
+        "try:\n"
+        "    zr.reset()\n"
+        "except zr.LibraryNotFoundError as error:\n"
+        "    print(error)\n"
+    )
+    # A copy of the package away from the checkout's build folder.
+    copy = tmp_path / "pkg"
+    shutil.copytree(PACKAGE / "zr6050ext", copy / "zr6050ext")
+    env = dict(os.environ, PYTHONPATH=str(copy), ZR6050EXT_LIB_DIR=str(tmp_path / "none"), LD_LIBRARY_PATH="",
+               MPLBACKEND="Agg")
+    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, env=env, capture_output=True, text=True,
+                          timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert "ZR6050EXT_LIB_DIR" in done.stdout
+
+
+def test_averaged_results_gives_every_figure_of_the_modulation_analysis(lib):
+    zr.initiate_multi_capture(zr.RateIndex.OFDM_54, 2412.0, -10.0, capture_time_us=110, capture_count=3)
+    zr.dut_transmit(zr.DUT_OFDM, level_dbm=-10.0, freq_mhz=2412.0, ofdm_rate_mbps=54, psdu_bytes=500,
+                    clockPpm=5.0, iqGainDb=0.5)
+    zr.finish_multi_capture()
+    zr.analyze_80211ag()
+    results = zr.averaged_results()
+    assert abs(results["clockErr"]["average"] - 5.0) < 1.0
+    assert abs(results["ampErrDb"]["average"] - 0.5) < 0.1
+    assert {"evmAll", "freqErr", "phaseErr", "LO_LEAKAGE_DBR_VSA1", "dataRate"} <= set(results)
+
+
+def test_plots_draw_limits_and_keep_the_legend_off_the_points(tmp_path):
+    from zr6050ext import plots
+
+    fig = plots.plot_evm_symbols([-30.0, -31.0, -29.5], rate_mbps=54, file=str(tmp_path / "evm.png"))
+    ax = fig.axes[0]
+    assert any(line.get_label() == "limit -25 dB" for line in ax.lines)
+    assert all(float(t).is_integer() for t in ax.get_xticks())
+    fig = plots.plot_per([-70, -80, -90], [0, 10, 100], limit_dbm=-82, file=str(tmp_path / "per.png"))
+    assert fig.axes[0].get_yscale() == "log"
+    fig = plots.plot_constellation(np.array([0.7 + 0.7j, -0.7 - 0.7j]), 12, file=str(tmp_path / "c.png"))
+    legend = fig.axes[0].get_legend().get_window_extent()
+    assert legend.x0 >= fig.axes[0].get_window_extent().x1
