@@ -106,11 +106,10 @@ std::vector<BurstEdges> FindBursts(std::span<const Complex> x) {
   std::vector<BurstEdges> bursts;
   if (x.size() < 4 * kSmooth) return bursts;
   const std::vector<double> p = SmoothedPower(x);
-  std::vector<double> sorted(p);
-  // The quietest 1 % of the capture (a short gap before or after a long
-  // packet is enough).
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 100), sorted.end());
-  const double quiet = sorted[sorted.size() / 100];
+  // The quietest 0.5 µs of the capture (a triggered capture may hold only
+  // a few microseconds before its burst); the first windows, still filling
+  // from the capture's start, do not count.
+  const double quiet = *std::min_element(p.begin() + 2 * kSmooth, p.end());
   const double peak = *std::max_element(p.begin(), p.end());
   if (!(peak > 0.0)) return bursts;
   // The strong part: the samples within 20 dB of the peak; a burst's level
