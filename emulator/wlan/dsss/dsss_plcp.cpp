@@ -156,22 +156,20 @@ Bits Descramble(std::span<const std::uint8_t> bits, int seed) {
   return out;
 }
 
-int ScramblerSeedFrom(std::span<const std::uint8_t> scrambled, std::uint8_t syncBit) {
-  constexpr int kNeeded = 14;
-  if (scrambled.size() < kNeeded) return -1;
-  // s[-7 .. 13]: s[n - 7] = s[n] xor d[n] xor s[n - 4], d[n] = syncBit.
-  std::array<int, kNeeded + 7> s{};
-  for (int n = 0; n < kNeeded; ++n) s[static_cast<std::size_t>(n + 7)] = scrambled[static_cast<std::size_t>(n)] & 1;
-  // The first bit of a differential receiver has no reference: take it
-  // from s[7] = d xor s[3] xor s[0] instead.
-  s[7] = s[14] ^ (syncBit & 1) ^ s[10];
-  for (int n = 6; n >= 0; --n) {
-    s[static_cast<std::size_t>(n)] = s[static_cast<std::size_t>(n + 7)] ^ (syncBit & 1) ^ s[static_cast<std::size_t>(n + 3)];
+int ScramblerSeedFrom(std::span<const std::uint8_t> scrambled, std::uint8_t syncBit, int missing) {
+  if (scrambled.size() < 8 || missing < 0) return -1;
+  // The register after received bit 7: z1 = s[7] .. z7 = s[1].
+  int state = 0;
+  for (int k = 1; k <= 7; ++k) state |= (scrambled[static_cast<std::size_t>(8 - k)] & 1) << (7 - k);
+  // One bit back: the register (s[n], .., s[n-6]) came from (s[n-1], ..,
+  // s[n-7]) with s[n-7] = s[n] xor d xor s[n-4] (z5).
+  for (int step = 0; step < 8 + missing; ++step) {
+    const int z1 = (state >> 6) & 1;
+    const int z5 = (state >> 2) & 1;
+    const int older = z1 ^ (syncBit & 1) ^ z5;
+    state = ((state << 1) | older) & 0x7F;
   }
-  // Before bit 0 the register holds z1 = s[-1] .. z7 = s[-7].
-  int seed = 0;
-  for (int k = 1; k <= 7; ++k) seed |= s[static_cast<std::size_t>(7 - k)] << (7 - k);
-  return seed;
+  return state;
 }
 
 }  // namespace emu::wlan::dsss

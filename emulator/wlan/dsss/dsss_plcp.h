@@ -111,10 +111,12 @@ Bits Scramble(std::span<const std::uint8_t> bits, int seed);
 // The descrambler needs no seed: after seven bits its register holds the
 // transmitter's. Bits before that come out wrong unless `seed` is right.
 Bits Descramble(std::span<const std::uint8_t> bits, int seed = 0);
-// The transmitter's register before the first bit, from the first 14
-// received scrambled bits and the SYNC data they carry (ones for the long
-// preamble, zeros for the short): the scrambler run backwards.
-int ScramblerSeedFrom(std::span<const std::uint8_t> scrambled, std::uint8_t syncBit);
+// The transmitter's register before the first SYNC bit, from received
+// scrambled SYNC bits (ones for the long preamble, zeros for the short:
+// `syncBit`) that begin `missing` bits into the SYNC: the scrambler run
+// backwards from seven of them. The first received bit is not used (a
+// differential receiver has no reference for it). -1 for fewer than 8 bits.
+int ScramblerSeedFrom(std::span<const std::uint8_t> scrambled, std::uint8_t syncBit, int missing = 0);
 
 }  // namespace emu::wlan::dsss
 
