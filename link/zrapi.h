@@ -357,15 +357,69 @@ class ZRAPI_API zrapiResultOFDM : public zrapiResult {
       rmsPower, pkPower, rmsMaxAvgPower, freq_vector, freq_vector_time, evmSymbols, demodSymbols;
 };
 
+// Result of the 802.11b DSSS/CCK analysis of the first packet of a capture
+// (IEEE 802.11 clauses 15 and 16). Scalar figures are one-element
+// measurements; a figure the packet cannot give is an empty measurement.
 class ZRAPI_API zrapiResult11b : public zrapiResult {
   ZRAPI_TEXT_SETTER
  public:
+  // 1: the chip clock error is the one the carrier frequency error implies
+  // (transmit frequency and chip clock from one reference, 16.3.7.6);
+  // without the carrier frequency in the capture, SERVICE bit b2.
   int lockedClock = 0;
-  int plcpCrcFail = 0;
-  int psduCrcFail = 0;
-  int longPreamble = 0;
-  int numPsduBytes = 0;
-  double bitRateInMHz = 0.0;
+  int plcpCrcFail = 0;   // 1: the PLCP header fails its CRC-16 or names no rate; the PSDU was then not demodulated
+  int psduCrcFail = 0;   // 1: the last 4 PSDU octets are not the CRC-32 of the others, or the PSDU was not demodulated whole
+  int longPreamble = 0;  // 1: long PLCP preamble (SFD 0xF3A0), 0: short (0x05CF)
+  int numPsduBytes = 0;  // PSDU octets from LENGTH and the length-extension bit
+  double bitRateInMHz = 0.0;  // the SIGNAL field's rate, Mbit/s (1, 2, 5.5, 11); 0 when unknown
+  // errTxt: null, or a caution about figures that came out partial, such as
+  //   a PSDU cut by the end of the capture (its CRC-32 then not checked) or
+  //   "Overrange: ..." when the capture clipped.
+  // evmPk: transmit modulation accuracy of 16.3.7.9, linear: the worst
+  //   1000-chip stretch's largest chip error against its mean constellation
+  //   point (the standard's limit is 0.35).
+  // psdu: the PSDU bits (0 or 1) in transmission order (each octet least
+  //   significant bit first), as many as were demodulated.
+  // startPointers, stopPointers: first sample of the burst and the sample
+  //   after it, capture samples.
+  // selectedIndex: where the analysed preamble, the header and the PSDU
+  //   begin (their first chip's leading edge), capture samples.
+  // eye: the in-phase part of the derotated signal on the ideal chips'
+  //   scale, 4 points per chip over the PSDU's first 100 chips (chip
+  //   instants at 0, 4, 8, ...), for an eye diagram.
+  // scramblerInit: the transmitter's scrambler register before the first
+  //   SYNC bit, z1..z7 as z1 * 64 + ... + z7 (16.2.4 seeds: long 0x6C,
+  //   short 0x1B), found by running the scrambler back from the SYNC.
+  // plcp: the 48 descrambled header bits: SIGNAL, SERVICE, LENGTH (each
+  //   least significant bit first), then the CRC (x^15 first).
+  // bitRate: Mbit/s, as bitRateInMHz. modType: 1 DBPSK, 2 DQPSK, 3 CCK.
+  // evmAll: EVM over every chip analysed (the first and last 2 µs, where
+  //   ramps may be, left out), dB: rms (evmMethod 2) or the 16.3.7.9 peak
+  //   (evmMethod 1). evmInPreamble, evmInPlcp, evmInPsdu: the same over
+  //   SYNC and SFD, over the header, over the PSDU, dB (real parts only).
+  //   The error vectors carry the IQ image, phase noise, and the carrier
+  //   leakage unless dcRemoval takes it out.
+  // evmErr: error vectors of the PSDU's first 1000 chips, complex, on the
+  //   ideal chips' scale (unit magnitude).
+  // freqErr: carrier frequency error, Hz (positive: the packet is above the
+  //   analyser's frequency). freqErrVect: the frequency error over each
+  //   20 µs of the packet, Hz; freqErrTimeVect: the middle of each, seconds
+  //   from the capture's first sample; maxFreqErr: the element of
+  //   freqErrVect furthest from 0.
+  // clockErr: chip clock error, ppm (positive: fast), from the chip timing's
+  //   drift along the packet.
+  // ampErr, ampErrDb, phaseErr: transmitter IQ imbalance in the model of
+  //   zrapiResultOFDM (gQ / gI - 1, dB, degrees), from the chips off the
+  //   preamble's axis (the preamble's DBPSK taken as the I axis); empty for
+  //   a packet that has none (1 Mbit/s with the long preamble).
+  // rmsPhaseNoise: RMS of the symbols' carrier phase about its straight
+  //   line, degrees.
+  // rmsPowerNoGap: mean power over the burst, dBm; rmsPower: over the
+  //   capture, dBm; pkPower: largest sample power, dBm; rmsMaxAvgPower:
+  //   largest mean power over 1 µs (one Barker symbol) in the burst, dBm.
+  // loLeakageDb: carrier leakage (the constant in the chips) against the
+  //   burst's mean power, dBc (real part only).
+  const char* errTxt = nullptr;
   zrapiMeasurement evmPk, psdu, startPointers, stopPointers, selectedIndex, eye, scramblerInit,
       plcp, bitRate, modType, evmAll, freqErr, clockErr, ampErr, ampErrDb, phaseErr,
       rmsPhaseNoise, rmsPowerNoGap, rmsPower, pkPower, rmsMaxAvgPower, freqErrTimeVect,
@@ -444,9 +498,24 @@ class ZRAPI_API zrapiResultPower : public zrapiResult {
       P_av_no_gap_all_dBm;
 };
 
+// Result of the 802.11b power ramp: the power-on and power-off transients
+// of the first burst against the 2 µs limits of 16.3.7.7.
 class ZRAPI_API zrapiResultPowerRamp : public zrapiResult {
   ZRAPI_TEXT_SETTER
  public:
+  // on_power_inst, off_power_inst: power averaged over smoothingSec around
+  //   each sample, mW, from 2 µs before to 4 µs after the burst's start (on)
+  //   and from 4 µs before to 2 µs after its end (off); on_power_peak,
+  //   off_power_peak: the largest sample power within the same window, mW;
+  //   on_time_vect, off_time_vect: the time of each point, seconds from the
+  //   capture's first sample.
+  // on_mask_x, on_mask_y, off_mask_x, off_mask_y: the limit lines (seconds,
+  //   mW): the 10 % and 90 % levels of the burst's mean power, and the
+  //   2 µs allowed between the crossings (on: from the 10 % crossing the
+  //   power must reach 90 % within 2 µs; off: from the 90 % crossing it
+  //   must fall to 10 % within 2 µs).
+  // on_time, off_time: the measured 10 % to 90 % rise and 90 % to 10 % fall
+  //   times, seconds.
   zrapiMeasurement on_power_inst, off_power_inst, on_power_peak, off_power_peak, on_time_vect,
       off_time_vect, on_mask_x, off_mask_x, on_mask_y, off_mask_y, on_time, off_time;
 };

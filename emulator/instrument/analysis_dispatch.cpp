@@ -17,6 +17,7 @@
 #include "dsp/power_units.h"
 #include "dsp/spectrum_analysis.h"
 #include "instrument/bluetooth_result.h"
+#include "instrument/dsss_result.h"
 #include "instrument/instrument_state.h"
 #include "instrument/ofdm_result.h"
 #include "instrument/overrange.h"
@@ -190,6 +191,19 @@ std::unique_ptr<zrapiResult> AnalyseBluetooth(const zrapiCapture& capture, const
   return AnalyzeBluetoothCapture(capture, bt);
 }
 
+std::unique_ptr<zrapiResult> AnalyseDsss(const zrapiCapture& capture, const zrapiAnalysis11b& dsss) {
+  auto result = wlan::dsss::AnalyzeDsssCapture(capture, dsss);
+  if (CaptureClipped(capture)) {
+    result->errTxt = result->Text(result->errTxt != nullptr ? std::string(result->errTxt) + "; " + kOverrangeText
+                                                            : std::string(kOverrangeText));
+  }
+  return result;
+}
+
+std::unique_ptr<zrapiResult> AnalysePowerRamp(const zrapiCapture& capture, const zrapiAnalysisPowerRamp& ramp) {
+  return wlan::dsss::AnalyzePowerRampCapture(capture, ramp);
+}
+
 void OfdmSettings(JournalArgs& args, const zrapiAnalysisOFDM& a) {
   args.Add("phaseTracking", a.phaseTracking)
       .Add("channelEstimate", a.channelEstimate)
@@ -293,12 +307,12 @@ constexpr AnalyserRow Row() {
 // give its row the function and the prefix of its refusals.
 constexpr AnalyserRow kAnalysers[] = {
     Row<zrapiAnalysisOFDM, OfdmSettings, AnalyseOfdm>("Analyze: 802.11a/g: "),
-    Row<zrapiAnalysis11b, DsssSettings>(),
+    Row<zrapiAnalysis11b, DsssSettings, AnalyseDsss>("Analyze: 802.11b: "),
     Row<zrapiAnalysisMimo, MimoSettings>(),
     Row<zrapiAnalysisFFT, FftSettings, AnalyseFft>(),
     Row<zrapiAnalysisHT40, Ht40Settings, AnalyseHt40>(),
     Row<zrapiAnalysisPower, PowerSettings, AnalysePower>(),
-    Row<zrapiAnalysisPowerRamp, PowerRampSettings>(),
+    Row<zrapiAnalysisPowerRamp, PowerRampSettings, AnalysePowerRamp>("Analyze: power ramp: "),
     Row<zrapiAnalysisBluetooth, BluetoothSettings, AnalyseBluetooth>("Analyze: Bluetooth: "),
 };
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dut/impairments.h"
-#include "phy/ofdm_params.h"
+#include "wlan/ofdm/ofdm_params.h"
 #include "wlan/dsss/dsss_analysis.h"
 #include "wlan/dsss/dsss_tx.h"
 

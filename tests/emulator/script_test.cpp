@@ -90,10 +90,8 @@ TEST_F(ScriptedAnalyze, InjectedFaultComesBeforeScript) {
 TEST_F(AnalysisBench, DemodulatingAnalysesAreNotAvailableYet) {
   zrapiCapture capture;
   analysis_bench::FillTone(capture, 4000, 2e6, -3.0);
-  zrapiAnalysis11b dsss;
   zrapiAnalysisMimo mimo;
-  zrapiAnalysisPowerRamp ramp(false);
-  zrapiAnalysis* analyses[] = {&dsss, &mimo, &ramp};
+  zrapiAnalysis* analyses[] = {&mimo};
   for (zrapiAnalysis* analysis : analyses) {
     hndl->currentAnalysis = analysis;
     EXPECT_EQ(hndl->Analyze(&capture), 30) << analysis->KindName();

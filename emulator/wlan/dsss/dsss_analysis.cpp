@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "phy/mpdu_builder.h"
+#include "wlan/mpdu_builder.h"
 #include "wlan/dsss/dsss_demod.h"
 #include "wlan/dsss/dsss_front_end.h"
 #include "wlan/dsss/dsss_metrics.h"

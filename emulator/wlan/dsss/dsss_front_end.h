@@ -8,9 +8,9 @@
 #include <complex>
 #include <cstddef>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <vector>
+
+#include "dsp/analysis_failure.h"
 
 namespace emu::wlan::dsss {
 
@@ -25,14 +25,7 @@ inline constexpr int kBadHeader = 41;      // the PLCP header fails its CRC or n
 inline constexpr int kPreambleCut = 42;    // the capture starts inside the packet's preamble
 inline constexpr int kBadSettings = 12;    // an analysis setting outside its range
 
-class AnalysisFailure : public std::runtime_error {
- public:
-  AnalysisFailure(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
-  int Code() const { return code_; }
-
- private:
-  int code_;
-};
+using dsp::AnalysisFailure;
 
 // The capture at 20 MS/s (the quarter decimator from 80 MS/s, the general
 // resampler from any other rate). Output sample m is the input at m / 20 MHz.
