@@ -77,6 +77,9 @@ BluetoothAnalysis AnalyseBluetooth(const double* real, const double* imag, std::
   BluetoothAnalysis out;
   for (const BurstEdges& b : bursts) out.bursts.push_back(PowerOf(real, imag, count, b));
   const auto first = std::find_if(bursts.begin(), bursts.end(), [](const BurstEdges& b) { return !b.cutAtStart; });
+  if (first == bursts.end() && bursts.size() == 1 && bursts[0].cutAtEnd) {
+    throw dsp::AnalysisFailure(kNotBluetooth, "no burst edge in the capture (noise, or one burst that fills it)");
+  }
   if (first == bursts.end()) {
     throw dsp::AnalysisFailure(kAccessCodeCut, "the burst starts before the capture: its access code is cut off");
   }

@@ -12,7 +12,7 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// Hann-windowed periodograms of segments of `size` with half overlap, each
+// Hann-windowed periodograms of consecutive segments of `size`, each
 // scaled so that its bins add up to the segment's mean power; `each` sees
 // every one (bins in FFT order).
 template <typename Sample, typename Each>
@@ -26,7 +26,7 @@ void Periodograms(std::size_t length, std::size_t size, Sample sample, Each each
   }
   std::vector<Complex> buffer(size);
   std::vector<double> power(size);
-  const std::size_t hop = size / 2;
+  const std::size_t hop = size;
   for (std::size_t at = 0; at + size <= length; at += hop) {
     for (std::size_t n = 0; n < size; ++n) buffer[n] = sample(at + n) * window[n];
     plan.Forward(buffer.data());

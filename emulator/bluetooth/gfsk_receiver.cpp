@@ -9,24 +9,18 @@ namespace {
 
 constexpr double kBurstThresholdDb = 10.0;   // below the burst's median level
 constexpr double kMinRiseDb = 12.0;          // above the quietest part of the capture
-constexpr std::size_t kSmooth = 5;           // 0.5 µs power average at 10 MS/s
+constexpr std::size_t kSmooth = 5;           // 0.5 µs power blocks at 10 MS/s
 constexpr std::size_t kTimingSymbols = 80;   // symbols at each end for the eye opening
 
-// Power through a 0.5 µs boxcar on the signal (a 2 MHz wide channel that
-// keeps a Bluetooth burst and drops most of the noise of the 10 MHz band),
-// then averaged over 0.5 µs.
-std::vector<double> SmoothedPower(std::span<const Complex> x) {
-  std::vector<double> p(x.size());
-  Complex amplitude = 0.0;
-  double sum = 0.0;
-  std::vector<double> q(x.size());
-  for (std::size_t n = 0; n < x.size(); ++n) {
-    amplitude += x[n];
-    if (n >= kSmooth) amplitude -= x[n - kSmooth];
-    q[n] = std::norm(amplitude) / static_cast<double>(kSmooth * kSmooth);
-    sum += q[n];
-    if (n >= kSmooth) sum -= q[n - kSmooth];
-    p[n] = sum / static_cast<double>(std::min(n + 1, kSmooth));
+// Power of each 0.5 µs block (5 samples), their sum taken before the
+// square: a 2 MHz wide channel that keeps a Bluetooth burst and drops most
+// of the noise of the 10 MHz band.
+std::vector<double> BlockPower(std::span<const Complex> x) {
+  std::vector<double> p(x.size() / kSmooth);
+  for (std::size_t b = 0; b < p.size(); ++b) {
+    Complex sum = 0.0;
+    for (std::size_t i = 0; i < kSmooth; ++i) sum += x[b * kSmooth + i];
+    p[b] = std::norm(sum) / static_cast<double>(kSmooth * kSmooth);
   }
   return p;
 }
@@ -104,15 +98,16 @@ std::vector<Complex> ChannelFilter(std::span<const Complex> x, double cutoffHz, 
 
 std::vector<BurstEdges> FindBursts(std::span<const Complex> x) {
   std::vector<BurstEdges> bursts;
-  if (x.size() < 4 * kSmooth) return bursts;
-  const std::vector<double> p = SmoothedPower(x);
-  // The quietest 0.5 µs of the capture (a triggered capture may hold only
-  // a few microseconds before its burst); the first windows, still filling
-  // from the capture's start, do not count.
-  const double quiet = *std::min_element(p.begin() + 2 * kSmooth, p.end());
+  const std::vector<double> p = BlockPower(x);
+  if (p.size() < 4) return bursts;
+  // The quietest 1 µs of the capture (a triggered capture may hold only a
+  // few microseconds before its burst).
+  double quiet = p[0] + p[1];
+  for (std::size_t b = 2; b < p.size(); ++b) quiet = std::min(quiet, p[b] + p[b - 1]);
+  quiet /= 2.0;
   const double peak = *std::max_element(p.begin(), p.end());
   if (!(peak > 0.0)) return bursts;
-  // The strong part: the samples within 20 dB of the peak; a burst's level
+  // The strong part: the blocks within 20 dB of the peak; a burst's level
   // is their median, which must stand 12 dB above the quiet part (noise
   // alone does not).
   std::vector<double> strong;
@@ -126,16 +121,15 @@ std::vector<BurstEdges> FindBursts(std::span<const Complex> x) {
   // than 20 dB down, halfway (in dB) between the two.
   const double threshold = std::max(median * std::pow(10.0, -kBurstThresholdDb / 10.0), std::sqrt(quiet * median));
   std::size_t n = 0;
-  while (n < x.size()) {
-    while (n < x.size() && p[n] < threshold) ++n;
-    if (n >= x.size()) break;
+  while (n < p.size()) {
+    while (n < p.size() && p[n] < threshold) ++n;
+    if (n >= p.size()) break;
     BurstEdges b;
-    // The smoothed power lags by its window.
-    b.start = n >= kSmooth ? n - kSmooth : 0;
-    b.cutAtStart = n <= kSmooth;
-    while (n < x.size() && p[n] >= threshold) ++n;
-    b.stop = n >= x.size() ? x.size() : n - kSmooth;
-    b.cutAtEnd = n >= x.size();
+    b.start = n * kSmooth;
+    b.cutAtStart = n == 0;
+    while (n < p.size() && p[n] >= threshold) ++n;
+    b.cutAtEnd = n >= p.size();
+    b.stop = b.cutAtEnd ? x.size() : n * kSmooth;
     // A dip shorter than 10 µs (an EDR guard time, a PA settling) does not
     // end a burst; spikes shorter than 5 µs are not bursts.
     if (!bursts.empty() && b.start < bursts.back().stop + 100) {

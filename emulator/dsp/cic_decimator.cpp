@@ -8,43 +8,42 @@ std::vector<std::complex<double>> CicDecimate8(const double* real, const double*
   const std::size_t outputs = (count - 1) / kCicFactor + 1;
   out.resize(outputs);
   // Two boxcars of 8 in a row are one triangle of weights 1..8..1 over 15
-  // inputs; only every 8th output is needed, so it is computed directly
-  // there (the edges of the capture read zeros).
+  // inputs. With the block sums S_m = sum x[8m + j] and W_m = sum j x[8m +
+  // j] (j = 0..7), the triangle centred on input 8m is
+  //   sum_{j=0..7} (8 - j) x[8m + j] + sum_{i=1..7} i x[8(m-1) + i]
+  //   = 8 S_m - W_m + W_{m-1},
+  // two multiply-adds per input; inputs past the capture read zero.
   constexpr double kScale = 1.0 / (kCicFactor * kCicFactor);
-  const auto at = [&](long n, double& re, double& im) {
-    if (n < 0 || static_cast<std::size_t>(n) >= count) {
-      re = im = 0.0;
-    } else {
-      re = real[n];
-      im = imag != nullptr ? imag[n] : 0.0;
-    }
-  };
+  double prevWr = 0.0;
+  double prevWi = 0.0;
   for (std::size_t m = 0; m < outputs; ++m) {
-    const long centre = static_cast<long>(m) * kCicFactor;
-    double re = 0.0;
-    double im = 0.0;
-    if (centre >= kCicFactor - 1 && static_cast<std::size_t>(centre + kCicFactor - 1) < count) {
-      const double* r = real + centre;
-      double sr = 8.0 * r[0];
-      for (int k = 1; k < kCicFactor; ++k) sr += static_cast<double>(kCicFactor - k) * (r[k] + r[-k]);
-      re = sr;
+    const std::size_t base = m * kCicFactor;
+    double sr = 0.0, wr = 0.0, si = 0.0, wi = 0.0;
+    if (base + kCicFactor <= count) {
+      for (int j = 0; j < kCicFactor; ++j) {
+        sr += real[base + j];
+        wr += j * real[base + j];
+      }
       if (imag != nullptr) {
-        const double* q = imag + centre;
-        double si = 8.0 * q[0];
-        for (int k = 1; k < kCicFactor; ++k) si += static_cast<double>(kCicFactor - k) * (q[k] + q[-k]);
-        im = si;
+        for (int j = 0; j < kCicFactor; ++j) {
+          si += imag[base + j];
+          wi += j * imag[base + j];
+        }
       }
     } else {
-      for (int k = -(kCicFactor - 1); k < kCicFactor; ++k) {
-        double xr;
-        double xi;
-        at(centre + k, xr, xi);
-        const double w = static_cast<double>(kCicFactor - (k < 0 ? -k : k));
-        re += w * xr;
-        im += w * xi;
+      for (std::size_t j = 0; base + j < count; ++j) {
+        const double w = static_cast<double>(j);
+        sr += real[base + j];
+        wr += w * real[base + j];
+        if (imag != nullptr) {
+          si += imag[base + j];
+          wi += w * imag[base + j];
+        }
       }
     }
-    out[m] = {re * kScale, im * kScale};
+    out[m] = {(kCicFactor * sr - wr + prevWr) * kScale, (kCicFactor * si - wi + prevWi) * kScale};
+    prevWr = wr;
+    prevWi = wi;
   }
   return out;
 }
