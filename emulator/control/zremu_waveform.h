@@ -31,6 +31,19 @@ typedef struct ZREMU_BurstShape {
  * Returns 0, -1 for a null or invalid shape, or the file writer's code. */
 ZRAPI_API int ZREMU_WriteBurstFile(const char* fileName, const ZREMU_BurstShape* shape);
 
+/* Writes the multi-segment waveform that ZR6050EXT_VsgPlayBluetoothDirtyPacket
+ * plays (its marker file lays out 20 packet segments of 100000 samples and
+ * a closing segment of 48800): segment k (0..19) holds, from its sample 80,
+ * one LE 1M direct-test-mode packet (37 octets of PRBS9, unwhitened) of
+ * the dirty-transmitter set-up k mod 10 (carrier offset, modulation index,
+ * symbol timing error, drift; see ZREMU_LeDirtySetup); the closing segment
+ * is silent. Unit power while a packet is on. Returns 0, -1 for a null
+ * name, or the file writer's code. */
+ZRAPI_API int ZREMU_WriteLeDirtyPacketWaveform(const char* fileName);
+/* Set-up k (0..9) of that waveform. Returns 0, or -1 for k out of range. */
+ZRAPI_API int ZREMU_LeDirtySetup(int k, double* offsetHz, double* modulationIndex, double* symbolTimingPpm,
+                                 double* driftHz);
+
 /* Segments of the loaded multi-segment waveform (0 when nothing is loaded)
  * and one of them by position in the marker file: its segment number,
  * first sample and length. Returns 0, or -1 for a position out of range. */
