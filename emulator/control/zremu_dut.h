@@ -24,7 +24,8 @@ enum {
   ZREMU_DUT_FILE_BURST = 2,    /* the samples of a capture file or SigMF recording */
   ZREMU_DUT_SAMPLES_BURST = 3, /* the samples given in burstReal/burstImag */
   ZREMU_DUT_OFDM_BURST = 4,    /* one 802.11a/g packet per burst (ofdm... settings) */
-  ZREMU_DUT_BLUETOOTH_BURST = 5 /* one Bluetooth BR, EDR or LE packet per burst (bt... settings) */
+  ZREMU_DUT_BLUETOOTH_BURST = 5, /* one Bluetooth BR, EDR or LE packet per burst (bt... settings) */
+  ZREMU_DUT_DSSS_BURST = 6       /* one 802.11b packet per burst (dsss... settings) */
 };
 
 /* Bluetooth packets (btPacket) and test payload patterns (btPattern). */
@@ -152,6 +153,22 @@ typedef struct ZREMU_DutTransmitter {
   unsigned int btLap;        /* 24 bits */
   int btUap;                 /* 0 to 255 */
   int btWhitening;
+
+  /* 802.11b burst: a packet at dsssRateMbps (1, 2, 5.5 or 11) with the long
+   * PLCP preamble (dsssLongPreamble 1) or the short one (0; not at
+   * 1 Mbit/s), its PSDU as an 802.11a/g burst's (psduLength, psdu,
+   * ofdmPayload), the scrambler seeded as 16.2.4 says for the preamble.
+   * Power-on and power-off ramps: their 10 % to 90 % times dsssRampOnUs and
+   * dsssRampOffUs (0 to 10 µs; 0 leaves the chip pulse's own edges) and
+   * shape dsssRampShape (0 raised cosine in power, 1 linear in amplitude).
+   * 11 Mchip/s with a raised-cosine chip pulse, resampled to 80 MS/s;
+   * burstUs is not used. clockPpm moves chip clock and carrier together
+   * (a locked clock); cfoHz moves the carrier alone. */
+  double dsssRateMbps;
+  int dsssLongPreamble;
+  double dsssRampOnUs;
+  double dsssRampOffUs;
+  int dsssRampShape;
 } ZREMU_DutTransmitter;
 
 /* A 0 dBm tone burst of 100 µs at 1 MHz from a 2412 MHz carrier on port 2,
@@ -159,7 +176,8 @@ typedef struct ZREMU_DutTransmitter {
  * 54 Mbit/s, 100 octets, random payload, scrambler seed 93; no impairment
  * (phase noise corner 100 kHz, PA back-off 10 dB and smoothness 2 when
  * they are switched on); for a Bluetooth burst DH1 with its largest
- * PRBS9 payload, LAP 0x9E8B33, UAP 0x47, unwhitened, no drift. */
+ * PRBS9 payload, LAP 0x9E8B33, UAP 0x47, unwhitened, no drift; for an
+ * 802.11b burst 11 Mbit/s, long preamble, no ramps. */
 ZRAPI_API void ZREMU_DutDefaults(ZREMU_DutTransmitter* config);
 /* Switches the DUT on with this configuration. Returns 0, or non-zero with
  * the reason in ZREMU_DutLastError (the DUT then keeps its previous state):

@@ -13,6 +13,7 @@
 #include "control/emulator_hooks.h"
 #include "control/zremu_dut.h"
 #include "dut/bluetooth_packet_source.h"
+#include "dut/dsss_packet_source.h"
 #include "dut/impairments.h"
 #include "dut/ofdm_packet_source.h"
 #include "dut/random_source.h"
@@ -152,6 +153,33 @@ OfdmPacketSettings OfdmSettings(const ZREMU_DutTransmitter& c) {
   return settings;
 }
 
+DsssPacketSettings DsssSettings(const ZREMU_DutTransmitter& c) {
+  const auto rate = wlan::dsss::RateFromMbps(c.dsssRateMbps);
+  if (!rate) {
+    Refuse(1, "ZREMU_DutSetTransmitter: dsssRateMbps = %g is not an 802.11b rate (1, 2, 5.5 or 11)", c.dsssRateMbps);
+  }
+  if (c.dsssLongPreamble == 0 && *rate == wlan::dsss::Rate::k1Mbps) {
+    Refuse(1, "ZREMU_DutSetTransmitter: 1 Mbit/s needs the long preamble (dsssLongPreamble = 1)");
+  }
+  RequireRange("dsssRampOnUs", c.dsssRampOnUs, 0.0, 10.0);
+  RequireRange("dsssRampOffUs", c.dsssRampOffUs, 0.0, 10.0);
+  if (c.dsssRampShape != 0 && c.dsssRampShape != 1) {
+    Refuse(1, "ZREMU_DutSetTransmitter: dsssRampShape = %d is neither 0 (raised cosine) nor 1 (linear)", c.dsssRampShape);
+  }
+  DsssPacketSettings settings;
+  settings.rate = *rate;
+  settings.longPreamble = c.dsssLongPreamble != 0;
+  const auto shape = static_cast<wlan::dsss::RampShape>(c.dsssRampShape);
+  settings.rampOn = {c.dsssRampOnUs * 1e-6, shape};
+  settings.rampOff = {c.dsssRampOffUs * 1e-6, shape};
+  // The PSDU as an 802.11a/g DUT makes it (its rate and scrambler unused).
+  ZREMU_DutTransmitter psdu = c;
+  psdu.ofdmRateMbps = 54;
+  psdu.ofdmScramblerSeed = 1;
+  settings.psdu = OfdmSettings(psdu);
+  return settings;
+}
+
 Impairments ImpairmentSettings(const ZREMU_DutTransmitter& c) {
   Impairments imp;
   imp.levelMw = std::pow(10.0, c.levelDbm / 10.0);
@@ -202,6 +230,7 @@ struct BurstRecipe {
   std::vector<Complex> fixed;
   std::optional<OfdmPacketSettings> ofdm;
   std::optional<BluetoothPacketSettings> bluetooth;
+  std::optional<DsssPacketSettings> dsss;
   Impairments impairments;
   bool spur = false;
   double spurOffsetHz = 0.0;
@@ -211,12 +240,14 @@ struct BurstRecipe {
   bool Varies() const {
     return impairments.phaseNoiseRmsDeg > 0.0 ||
            (ofdm && (ofdm->givenPsdu.empty() || ofdm->scramblerSeed == 0)) ||
-           (bluetooth && bluetooth->whitening && bluetooth->type->family == bt::Family::BrEdr);
+           (bluetooth && bluetooth->whitening && bluetooth->type->family == bt::Family::BrEdr) ||
+           (dsss && dsss->psdu.givenPsdu.empty());
   }
 
   std::vector<Complex> Make(std::uint64_t index) const {
     const std::vector<Complex> raw = ofdm        ? PacketSamples(*ofdm, index)
                                      : bluetooth ? BluetoothPacketSamples(*bluetooth, index)
+                                     : dsss      ? DsssPacketSamples(*dsss, index)
                                                  : fixed;
     const auto [first, last] = ActiveSpan(raw);
     RandomSource random(seed * 0xD6E8FEB86659FD93ull ^ (index + 1) * 0x9E3779B97F4A7C15ull);
@@ -271,6 +302,9 @@ Emission BuildEmission(const ZREMU_DutTransmitter& c) {
       recipe.bluetooth = std::move(settings);
       break;
     }
+    case ZREMU_DUT_DSSS_BURST:
+      recipe.dsss = DsssSettings(c);
+      break;
     default:
       Refuse(1, "ZREMU_DutSetTransmitter: waveform %d is not a DUT waveform", c.waveform);
   }
@@ -359,6 +393,8 @@ void ZREMU_DutDefaults(ZREMU_DutTransmitter* config) {
   config->btPattern = ZREMU_BT_PRBS9;
   config->btLap = 0x9E8B33;
   config->btUap = 0x47;
+  config->dsssRateMbps = 11.0;
+  config->dsssLongPreamble = 1;
 }
 
 int ZREMU_DutSetTransmitter(const ZREMU_DutTransmitter* config) {

@@ -180,13 +180,14 @@ PowerRamp MeasurePowerRamp(std::span<const std::complex<double>> capture, double
     }
   }
   const auto edge = static_cast<std::size_t>(2.0 * us);
-  if (first < us || last + us > n) {
-    throw dsp::AnalysisFailure(kNoBurst, "the burst's start or end lies outside the capture: no ramp to measure");
-  }
   if (last - first < 3 * edge) throw dsp::AnalysisFailure(kNoBurst, "the burst is shorter than 6 us");
   PowerRamp r;
   r.meanMw = (prefix[last - edge] - prefix[first + edge]) / static_cast<double>(last - first - 2 * edge);
   const double p10 = 0.1 * r.meanMw, p90 = 0.9 * r.meanMw;
+  // Both edges must lie inside the capture: below 10 % at its ends.
+  if (smooth.front() >= p10 || smooth.back() >= p10) {
+    throw dsp::AnalysisFailure(kNoBurst, "the burst's start or end lies outside the capture: no ramp to measure");
+  }
 
   // The transmitted power is the ramp times the fluctuating envelope of the
   // chips (BPSK chips even pass through zero): the crossings are taken on
