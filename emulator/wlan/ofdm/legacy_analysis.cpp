@@ -254,7 +254,9 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   };
   track();
   if (settings.symbolTimingCorrection == 2) {
-    const double more = EstimateClockDrift(corrected, decided, channel, count);
+    // On every decided subcarrier, fitted as the reported figure is
+    // (wlan/ofdm/ofdm_clock_error.h).
+    const double more = ClockDriftAgainstReference(corrected, decided, channel, count);
     RemoveClockDrift(rows, count, more);
     drift += more;
     phase = CommonPhase(rows, channel, count);

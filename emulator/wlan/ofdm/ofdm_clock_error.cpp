@@ -7,64 +7,60 @@
 #include "wlan/ofdm/ofdm_track.h"
 
 namespace emu::dsp::ofdm {
-namespace {
-
-std::size_t Bin(int k) { return static_cast<std::size_t>(phy::FftBin(k)); }
-
-// Weighted sums of one subcarrier over the symbols: of 1, u, u^2, theta
-// and u theta (see the header).
-struct SubcarrierSums {
-  double w = 0.0, u = 0.0, uu = 0.0, theta = 0.0, utheta = 0.0;
-};
-
-}  // namespace
-
 double ClockDriftAgainstReference(std::span<const Complex> rows, std::span<const Complex> reference,
                                   const ChannelEstimate& channel, int numSymbols) {
   std::array<double, kNumOccupied> channelPower{};
-  for (std::size_t i = 0; i < kNumOccupied; ++i) channelPower[i] = std::norm(channel.h[Bin(kOccupied[i])]);
-  std::array<SubcarrierSums, kNumOccupied> sums{};
-  std::array<std::size_t, kNumOccupied> which{};
-  std::array<Complex, kNumOccupied> turned{};
-  std::array<double, kNumOccupied> phases{};
+  ForEachOccupied([&](std::size_t i, std::size_t bin) { channelPower[i] = std::norm(channel.h[bin]); });
+  // Per subcarrier over the symbols, without its channel power and its
+  // index (constant along the packet, applied at the end): the sums of
+  // |X|^2, |X|^2 D, |X|^2 D^2, q and q D, q = |X|^2 sin(theta) (see below).
+  std::array<double, kNumOccupied> power{}, powerDelay{}, powerDelay2{}, turn{}, turnDelay{};
+  std::array<double, kNumOccupied> turnedRe{}, turnedIm{}, pointPower{};
   for (int n = 0; n < numSymbols; ++n) {
-    const std::size_t base = static_cast<std::size_t>(n) * phy::kFftSize;
-    // Each used subcarrier turned by its sent point, then about the
-    // symbol's common phase (their weighted sum).
-    std::size_t used = 0;
-    Complex common = 0.0;
+    const Complex* y = rows.data() + static_cast<std::size_t>(n) * phy::kFftSize;
+    const Complex* x = reference.data() + static_cast<std::size_t>(n) * phy::kFftSize;
+    // Each subcarrier turned by its sent point (zero where there is none),
+    // then about the symbol's common phase (their weighted sum).
+    double commonRe = 0.0, commonIm = 0.0;
+    ForEachOccupied([&](std::size_t i, std::size_t bin) {
+      const Complex t = Multiply(y[bin], std::conj(x[bin]));
+      turnedRe[i] = t.real();
+      turnedIm[i] = t.imag();
+      pointPower[i] = std::norm(x[bin]);
+      commonRe += channelPower[i] * t.real();
+      commonIm += channelPower[i] * t.imag();
+    });
+    const double size = std::hypot(commonRe, commonIm);
+    const double cosine = size > 0.0 ? commonRe / size : 1.0;
+    const double sine = size > 0.0 ? -commonIm / size : 0.0;
+    const double delay = SymbolDelay(n);
     for (std::size_t i = 0; i < kNumOccupied; ++i) {
-      const std::size_t at = base + Bin(kOccupied[i]);
-      if (reference[at] == 0.0) continue;
-      turned[used] = Multiply(rows[at], std::conj(reference[at]));
-      common += channelPower[i] * turned[used];
-      which[used++] = i;
-    }
-    const double size = std::abs(common);
-    const Complex derotate = size > 0.0 ? std::conj(common) / size : Complex(1.0);
-    for (std::size_t v = 0; v < used; ++v) turned[v] = Multiply(turned[v], derotate);
-    Angles(turned.data(), used, phases.data());
-    const double perIndex = 2.0 * std::numbers::pi * SymbolDelay(n) / phy::kFftSize;
-    for (std::size_t v = 0; v < used; ++v) {
-      const std::size_t i = which[v];
-      const double w = channelPower[i] * std::norm(reference[base + Bin(kOccupied[i])]);
-      const double u = perIndex * kOccupied[i];
-      SubcarrierSums& s = sums[i];
-      s.w += w;
-      s.u += w * u;
-      s.uu += w * u * u;
-      s.theta += w * phases[v];
-      s.utheta += w * u * phases[v];
+      // Y X* about the common phase is |X|^2 e^{j theta} plus noise: its
+      // imaginary part q stands for |X|^2 theta, the weighted phase the fit
+      // takes, to first order in theta (a residual drift of a few ppm and
+      // the noise: the fit's variance is the same, its bias below 1 % of
+      // the residual down to 10 dB).
+      const double q = turnedRe[i] * sine + turnedIm[i] * cosine;
+      power[i] += pointPower[i];
+      powerDelay[i] += pointPower[i] * delay;
+      powerDelay2[i] += pointPower[i] * delay * delay;
+      turn[i] += q;
+      turnDelay[i] += q * delay;
     }
   }
+  // Per subcarrier, u = 2 pi k D / 64 and the weights |H_k|^2 |X|^2; the
+  // long training adds a point at u = 0, phase 0, of weight 2 |H_k|^2.
+  const double perIndex = 2.0 * std::numbers::pi / phy::kFftSize;
   double numerator = 0.0, denominator = 0.0;
   for (std::size_t i = 0; i < kNumOccupied; ++i) {
-    const SubcarrierSums& s = sums[i];
-    // The long training: a point at u = 0, phase 0, of two unit symbols.
-    const double total = 2.0 * channelPower[i] + s.w;
+    const double w = channelPower[i];
+    const double k = perIndex * kOccupied[i];
+    const double total = w * (2.0 + power[i]);
     if (!(total > 0.0)) continue;
-    numerator += s.utheta - s.u * s.theta / total;
-    denominator += s.uu - s.u * s.u / total;
+    const double su = w * k * powerDelay[i], suu = w * k * k * powerDelay2[i];
+    const double stheta = w * turn[i], sutheta = w * k * turnDelay[i];
+    numerator += sutheta - su * stheta / total;
+    denominator += suu - su * su / total;
   }
   return denominator > 0.0 ? numerator / denominator : 0.0;
 }

@@ -53,6 +53,16 @@ inline constexpr std::array<int, kNumOccupied> kOccupied = [] {
   return a;
 }();
 
+// Calls f(i, bin) for each occupied subcarrier kOccupied[i] and its FFT bin,
+// as the two runs of bins they are (k = -26..-1 at bins 38..63, k = 1..26 at
+// bins 1..26), so that loops over them read memory in order and vectorise.
+template <typename F>
+[[gnu::always_inline]] inline void ForEachOccupied(F f) {
+  constexpr std::size_t kHalf = kNumOccupied / 2;
+  for (std::size_t j = 0; j < kHalf; ++j) f(j, phy::kFftSize - kHalf + j);
+  for (std::size_t j = 0; j < kHalf; ++j) f(kHalf + j, 1 + j);
+}
+
 // The FFT window of every symbol starts this many samples before the end of
 // its guard interval, in the middle of the cyclic prefix: starting early
 // costs nothing but a linear phase across the subcarriers (which the channel
