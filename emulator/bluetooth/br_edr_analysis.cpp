@@ -111,9 +111,11 @@ bool AnalyseBrEdrBurst(const BurstContext& ctx, double dataRateMbps, BluetoothAn
   head.stop = std::min(ctx.burst.stop, ctx.burst.start + static_cast<std::size_t>(200 * sps));
   // The GFSK part through the channel filter; the DPSK part has its own
   // matched filter.
+  // First over the access code and header only (an EDR burst needs no
+  // more of it), over the rest when the packet is BR.
   const std::size_t margin = 40;
-  const std::vector<Complex> g = ChannelFilter(ctx.x, 1.5e6, rate, ctx.burst.start > margin ? ctx.burst.start - margin : 0,
-                                               ctx.burst.stop + margin);
+  const std::size_t from = ctx.burst.start > margin ? ctx.burst.start - margin : 0;
+  std::vector<Complex> g = ChannelFilter(ctx.x, 1.5e6, rate, from, head.stop + margin);
   SymbolGrid grid = FindSymbolGrid(g, head, sps, rate);
   std::vector<double> f = SymbolFrequencies(g, grid, rate);
   if (f.size() < 16) return false;
@@ -156,6 +158,7 @@ bool AnalyseBrEdrBurst(const BurstContext& ctx, double dataRateMbps, BluetoothAn
   if (dataRateMbps == kRateDetect) edr = LooksLikeDpsk(ctx.x, headerEnd, grid.period, ctx.burst.stop);
   if (!edr) {
     // A BR packet: the timing over the whole burst follows a clock offset.
+    ChannelFilterInto(ctx.x, 1.5e6, rate, head.stop + margin, ctx.burst.stop + margin, g);
     grid = FindSymbolGrid(g, ctx.burst, sps, rate);
     f = SymbolFrequencies(g, grid, rate);
     bits = SliceBits(f, acCarrier);

@@ -19,22 +19,24 @@ namespace {
 
 constexpr double kTesterRateHz = 80e6;
 
-BurstPower PowerOf(const double* real, const double* imag, std::size_t count, const BurstEdges& b) {
+// Average and peak power of a burst from the capture's 8-sample block
+// powers (blocks [start, stop) of the 10 MS/s signal).
+BurstPower PowerOf(const dsp::BlockPowers& powers, std::size_t count, const BurstEdges& b) {
   BurstPower p;
-  const std::size_t from = std::min(count, b.start * dsp::kCicFactor);
-  const std::size_t to = std::min(count, b.stop * dsp::kCicFactor);
+  const std::size_t from = std::min(powers.energy.size(), b.start);
+  const std::size_t to = std::min(powers.energy.size(), b.stop);
   double sum = 0.0;
   double peak = 0.0;
-  for (std::size_t n = from; n < to; ++n) {
-    const double q = imag != nullptr ? imag[n] : 0.0;
-    const double v = real[n] * real[n] + q * q;
-    sum += v;
-    peak = std::max(peak, v);
+  for (std::size_t m = from; m < to; ++m) {
+    sum += powers.energy[m];
+    peak = std::max(peak, powers.peak[m]);
   }
-  p.startSec = static_cast<double>(from) / kTesterRateHz;
-  p.stopSec = static_cast<double>(to) / kTesterRateHz;
+  const std::size_t first = from * dsp::kCicFactor;
+  const std::size_t last = std::min(count, to * dsp::kCicFactor);
+  p.startSec = static_cast<double>(first) / kTesterRateHz;
+  p.stopSec = static_cast<double>(last) / kTesterRateHz;
   p.complete = !b.cutAtStart && !b.cutAtEnd;
-  p.averageDbm = dsp::MwToDbm(to > from ? sum / static_cast<double>(to - from) : 0.0);
+  p.averageDbm = dsp::MwToDbm(last > first ? sum / static_cast<double>(last - first) : 0.0);
   p.peakDbm = dsp::MwToDbm(peak);
   return p;
 }
@@ -71,11 +73,12 @@ BluetoothAnalysis AnalyseBluetooth(const double* real, const double* imag, std::
     count = out.size();
   }
 
-  const std::vector<std::complex<double>> x = dsp::CicDecimate8(real, imag, count);
+  dsp::BlockPowers powers;
+  const std::vector<std::complex<double>> x = dsp::CicDecimate8(real, imag, count, &powers);
   const std::vector<BurstEdges> bursts = FindBursts(x);
   if (bursts.empty()) throw dsp::AnalysisFailure(kNotBluetooth, "no burst in the capture (silence, noise, or one burst that fills it)");
   BluetoothAnalysis out;
-  for (const BurstEdges& b : bursts) out.bursts.push_back(PowerOf(real, imag, count, b));
+  for (const BurstEdges& b : bursts) out.bursts.push_back(PowerOf(powers, count, b));
   const auto first = std::find_if(bursts.begin(), bursts.end(), [](const BurstEdges& b) { return !b.cutAtStart; });
   if (first == bursts.end() && bursts.size() == 1 && bursts[0].cutAtEnd) {
     throw dsp::AnalysisFailure(kNotBluetooth, "no burst edge in the capture (noise, or one burst that fills it)");
@@ -103,13 +106,10 @@ BluetoothAnalysis AnalyseBluetooth(const double* real, const double* imag, std::
   out.maxPowerDbm = out.bursts[out.analysedBurst].peakDbm;
   if (out.edr) {
     // Peak of the DPSK part, from the reference symbol on.
-    const auto from = static_cast<std::size_t>(std::max(0.0, out.edr->referencePosition)) * dsp::kCicFactor;
-    const std::size_t to = std::min(count, first->stop * dsp::kCicFactor);
+    const auto from = std::min(powers.peak.size(), static_cast<std::size_t>(std::max(0.0, out.edr->referencePosition)));
+    const std::size_t to = std::min(powers.peak.size(), first->stop);
     double peak = 0.0;
-    for (std::size_t n = from; n < to; ++n) {
-      const double q = imag != nullptr ? imag[n] : 0.0;
-      peak = std::max(peak, real[n] * real[n] + q * q);
-    }
+    for (std::size_t m = from; m < to; ++m) peak = std::max(peak, powers.peak[m]);
     out.edrMaxPowerDbm = dsp::MwToDbm(peak);
   }
   if (acpRange > 0) {

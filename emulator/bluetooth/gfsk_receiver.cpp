@@ -64,6 +64,13 @@ double BestPhase(std::span<const Complex> x, double sps, std::size_t from, std::
 
 std::vector<Complex> ChannelFilter(std::span<const Complex> x, double cutoffHz, double rateHz, std::size_t from,
                                    std::size_t to) {
+  std::vector<Complex> y(x.size());
+  ChannelFilterInto(x, cutoffHz, rateHz, from, to, y);
+  return y;
+}
+
+void ChannelFilterInto(std::span<const Complex> x, double cutoffHz, double rateHz, std::size_t from, std::size_t to,
+                       std::vector<Complex>& y) {
   // Windowed sinc (Hamming), 4.1 µs at 10 MS/s: flat to within 0.4 MHz of
   // the cut-off.
   constexpr int kHalf = 20;
@@ -77,7 +84,7 @@ std::vector<Complex> ChannelFilter(std::span<const Complex> x, double cutoffHz, 
     taps[i + kHalf] = h * w;
     sum += taps[i + kHalf];
   }
-  std::vector<Complex> y(x.size());
+  y.resize(x.size());
   to = std::min(to, x.size());
   for (std::size_t n = from; n < to; ++n) {
     Complex acc = 0.0;
@@ -93,7 +100,6 @@ std::vector<Complex> ChannelFilter(std::span<const Complex> x, double cutoffHz, 
     }
     y[n] = acc / sum;
   }
-  return y;
 }
 
 std::vector<BurstEdges> FindBursts(std::span<const Complex> x) {

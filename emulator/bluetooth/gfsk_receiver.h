@@ -30,6 +30,9 @@ struct BurstEdges {
 // [from, to) of x; the rest of the output is zero.
 std::vector<Complex> ChannelFilter(std::span<const Complex> x, double cutoffHz, double rateHz, std::size_t from,
                                    std::size_t to);
+// The same into y (x's length), for samples [from, to) only.
+void ChannelFilterInto(std::span<const Complex> x, double cutoffHz, double rateHz, std::size_t from, std::size_t to,
+                       std::vector<Complex>& y);
 
 // Bursts of x (10 MS/s), in order; none when nothing rises 12 dB above the
 // capture's quietest part.

@@ -19,8 +19,17 @@ namespace emu::dsp {
 
 inline constexpr int kCicFactor = 8;
 
-// Outputs m = 0 .. floor((count - 1) / 8); imag may be null.
-std::vector<std::complex<double>> CicDecimate8(const double* real, const double* imag, std::size_t count);
+// The power of the input in blocks of 8 samples (block m: inputs 8m ..
+// 8m + 7), gathered in the same pass: the sum of |x|^2 and the largest.
+struct BlockPowers {
+  std::vector<double> energy;
+  std::vector<double> peak;
+};
+
+// Outputs m = 0 .. floor((count - 1) / 8); imag may be null. `powers`, when
+// given, receives the block powers of the input.
+std::vector<std::complex<double>> CicDecimate8(const double* real, const double* imag, std::size_t count,
+                                               BlockPowers* powers = nullptr);
 
 }  // namespace emu::dsp
 
