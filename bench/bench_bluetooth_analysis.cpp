@@ -85,11 +85,14 @@ void BM_Dh5Spectrum(benchmark::State& state) {
   }
 }
 
-void BM_Dh5ChannelFilter(benchmark::State& state) {
+void BM_Dh5FilterAndTiming(benchmark::State& state) {
   const zrapiCapture c = BrCapture("DH5");
   const auto x = emu::dsp::CicDecimate8(c.realSamples, c.imagSamples, static_cast<std::size_t>(c.numSamples));
   const auto b = bt::FindBursts(x).at(0);
-  for (auto _ : state) benchmark::DoNotOptimize(bt::ChannelFilter(x, 1.5e6, 10e6, b.start, b.stop));
+  for (auto _ : state) {
+    bt::ChannelFilter filter(x, 1.5e6, 10e6);
+    benchmark::DoNotOptimize(bt::ReceiveGfsk(filter, b, 10.0, 10e6));
+  }
 }
 
 BENCHMARK(BM_Dh5)->Unit(benchmark::kMicrosecond);
@@ -97,7 +100,7 @@ BENCHMARK(BM_3Dh5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Le255)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Dh5Cic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Dh5Bursts)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Dh5ChannelFilter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Dh5FilterAndTiming)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Dh5Spectrum)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -113,11 +113,9 @@ bool AnalyseBrEdrBurst(const BurstContext& ctx, double dataRateMbps, BluetoothAn
   // matched filter.
   // First over the access code and header only (an EDR burst needs no
   // more of it), over the rest when the packet is BR.
-  const std::size_t margin = 40;
-  const std::size_t from = ctx.burst.start > margin ? ctx.burst.start - margin : 0;
-  std::vector<Complex> g = ChannelFilter(ctx.x, 1.5e6, rate, from, head.stop + margin);
-  SymbolGrid grid = FindSymbolGrid(g, head, sps, rate);
-  std::vector<double> f = SymbolFrequencies(g, grid, rate);
+  ChannelFilter filter(ctx.x, 1.5e6, rate);
+  SymbolGrid grid = ReceiveGfsk(filter, head, sps, rate);
+  std::vector<double> f = SymbolFrequencies(filter.Output(), grid, rate);
   if (f.size() < 16) return false;
   double mean = 0.0;
   const std::size_t probe = std::min<std::size_t>(f.size(), kSearchBits + 68);
@@ -158,9 +156,8 @@ bool AnalyseBrEdrBurst(const BurstContext& ctx, double dataRateMbps, BluetoothAn
   if (dataRateMbps == kRateDetect) edr = LooksLikeDpsk(ctx.x, headerEnd, grid.period, ctx.burst.stop);
   if (!edr) {
     // A BR packet: the timing over the whole burst follows a clock offset.
-    ChannelFilterInto(ctx.x, 1.5e6, rate, head.stop + margin, ctx.burst.stop + margin, g);
-    grid = FindSymbolGrid(g, ctx.burst, sps, rate);
-    f = SymbolFrequencies(g, grid, rate);
+    grid = ReceiveGfsk(filter, ctx.burst, sps, rate);
+    f = SymbolFrequencies(filter.Output(), grid, rate);
     bits = SliceBits(f, acCarrier);
     model = FitDeviation(f, bits, start + 1, std::min(bits.size(), grid.count));
   }

@@ -22,6 +22,10 @@ std::vector<Complex> MatchedOutputs(std::span<const Complex> x, double centre, d
   // One set of taps when the grid keeps the same fraction (period whole).
   std::vector<double> taps(static_cast<std::size_t>(2 * half + 1));
   double tapFraction = -1.0;
+  // The header's carrier offset (ωi) comes off with a phasor that turns by
+  // one symbol's worth each step.
+  Complex derotate = std::polar(1.0, -2.0 * kPi * omegaIHz * centre / rateHz);
+  const Complex step = std::polar(1.0, -2.0 * kPi * omegaIHz * period / rateHz);
   for (std::size_t k = 0; k < count; ++k) {
     const double c = centre + static_cast<double>(k) * period;
     const double base = std::floor(c);
@@ -38,8 +42,8 @@ std::vector<Complex> MatchedOutputs(std::span<const Complex> x, double centre, d
       const long n = n0 + i;
       if (n >= 0 && static_cast<std::size_t>(n) < x.size()) acc += x[static_cast<std::size_t>(n)] * taps[static_cast<std::size_t>(i + half)];
     }
-    // Remove the header's carrier offset (ωi).
-    z[k] = acc * std::polar(1.0, -2.0 * kPi * omegaIHz * c / rateHz);
+    z[k] = acc * derotate;
+    derotate *= step;
   }
   return z;
 }

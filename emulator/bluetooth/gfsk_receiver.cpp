@@ -62,44 +62,58 @@ double BestPhase(std::span<const Complex> x, double sps, std::size_t from, std::
 
 }  // namespace
 
-std::vector<Complex> ChannelFilter(std::span<const Complex> x, double cutoffHz, double rateHz, std::size_t from,
-                                   std::size_t to) {
-  std::vector<Complex> y(x.size());
-  ChannelFilterInto(x, cutoffHz, rateHz, from, to, y);
-  return y;
-}
-
-void ChannelFilterInto(std::span<const Complex> x, double cutoffHz, double rateHz, std::size_t from, std::size_t to,
-                       std::vector<Complex>& y) {
+ChannelFilter::ChannelFilter(std::span<const Complex> x, double cutoffHz, double rateHz)
+    : x_(x), y_(x.size()), done_(x.size(), 0) {
   // Windowed sinc (Hamming), 4.1 µs at 10 MS/s: flat to within 0.4 MHz of
-  // the cut-off.
-  constexpr int kHalf = 20;
-  double taps[2 * kHalf + 1];
+  // the cut-off; unit gain at DC.
   double sum = 0.0;
   for (int i = -kHalf; i <= kHalf; ++i) {
     const double t = static_cast<double>(i);
     const double w = 0.54 + 0.46 * std::cos(std::numbers::pi * t / (kHalf + 1));
     const double a = 2.0 * cutoffHz / rateHz;
     const double h = i == 0 ? a : std::sin(std::numbers::pi * a * t) / (std::numbers::pi * t);
-    taps[i + kHalf] = h * w;
-    sum += taps[i + kHalf];
+    taps_[i + kHalf] = h * w;
+    sum += taps_[i + kHalf];
   }
-  y.resize(x.size());
-  to = std::min(to, x.size());
-  for (std::size_t n = from; n < to; ++n) {
-    Complex acc = 0.0;
-    if (n >= kHalf && n + kHalf < x.size()) {
-      const Complex* p = x.data() + n;
-      acc = taps[kHalf] * p[0];
-      for (int i = 1; i <= kHalf; ++i) acc += taps[kHalf + i] * (p[i] + p[-i]);
-    } else {
-      for (int i = -kHalf; i <= kHalf; ++i) {
-        const long k = static_cast<long>(n) + i;
-        if (k >= 0 && static_cast<std::size_t>(k) < x.size()) acc += taps[i + kHalf] * x[static_cast<std::size_t>(k)];
-      }
+  for (double& t : taps_) t /= sum;
+}
+
+void ChannelFilter::Filter(std::size_t n) {
+  Complex acc = 0.0;
+  if (n >= kHalf && n + kHalf < x_.size()) {
+    const Complex* p = x_.data() + n;
+    acc = taps_[kHalf] * p[0];
+    for (int i = 1; i <= kHalf; ++i) acc += taps_[kHalf + i] * (p[i] + p[-i]);
+  } else {
+    for (int i = -kHalf; i <= kHalf; ++i) {
+      const long k = static_cast<long>(n) + i;
+      if (k >= 0 && static_cast<std::size_t>(k) < x_.size()) acc += taps_[i + kHalf] * x_[static_cast<std::size_t>(k)];
     }
-    y[n] = acc / sum;
   }
+  y_[n] = acc;
+  done_[n] = 1;
+}
+
+void ChannelFilter::Range(std::size_t from, std::size_t to) {
+  to = std::min(to, x_.size());
+  for (std::size_t n = from; n < to; ++n) {
+    if (!done_[n]) Filter(n);
+  }
+}
+
+SymbolGrid ReceiveGfsk(ChannelFilter& filter, const BurstEdges& burst, double sps, double rateHz) {
+  // The windows the timing search reads, then the samples the frequency
+  // at each symbol centre needs (the centre's neighbours).
+  const auto window = static_cast<std::size_t>((kTimingSymbols + 4) * sps);
+  const std::size_t margin = 4;
+  filter.Range(burst.start > margin ? burst.start - margin : 0, burst.start + window);
+  if (burst.stop > window) filter.Range(burst.stop - window, burst.stop + margin);
+  const SymbolGrid grid = FindSymbolGrid(filter.Output(), burst, sps, rateHz);
+  for (std::size_t k = 0; k < grid.count; ++k) {
+    const auto n = static_cast<std::size_t>(std::floor(grid.first + static_cast<double>(k) * grid.period));
+    filter.Range(n > 0 ? n - 1 : 0, n + 3);
+  }
+  return grid;
 }
 
 std::vector<BurstEdges> FindBursts(std::span<const Complex> x) {

@@ -24,16 +24,6 @@ struct BurstEdges {
   bool cutAtEnd = false;
 };
 
-// The GFSK receiver's channel filter: a linear-phase low-pass of the given
-// cut-off (1.5 times the symbol rate: +-1.5 MHz for 1 Msym/s, room for a
-// carrier offset of 150 kHz and an index up to 0.55), applied to samples
-// [from, to) of x; the rest of the output is zero.
-std::vector<Complex> ChannelFilter(std::span<const Complex> x, double cutoffHz, double rateHz, std::size_t from,
-                                   std::size_t to);
-// The same into y (x's length), for samples [from, to) only.
-void ChannelFilterInto(std::span<const Complex> x, double cutoffHz, double rateHz, std::size_t from, std::size_t to,
-                       std::vector<Complex>& y);
-
 // Bursts of x (10 MS/s), in order; none when nothing rises 12 dB above the
 // capture's quietest part.
 std::vector<BurstEdges> FindBursts(std::span<const Complex> x);
@@ -53,6 +43,29 @@ struct SymbolGrid {
 };
 SymbolGrid FindSymbolGrid(std::span<const Complex> x, const BurstEdges& burst, double samplesPerSymbol,
                           double rateHz);
+
+// The GFSK receiver's channel filter: a linear-phase low-pass of the given
+// cut-off (1.5 times the symbol rate: +-1.5 MHz for 1 Msym/s, room for a
+// carrier offset of 150 kHz and an index up to 0.55), computed for the
+// samples asked for only; the others read zero.
+class ChannelFilter {
+ public:
+  ChannelFilter(std::span<const Complex> x, double cutoffHz, double rateHz);
+  void Range(std::size_t from, std::size_t to);
+  std::span<const Complex> Output() const { return y_; }
+
+ private:
+  static constexpr int kHalf = 20;
+  void Filter(std::size_t n);
+  std::span<const Complex> x_;
+  std::vector<Complex> y_;
+  std::vector<std::uint8_t> done_;
+  double taps_[2 * kHalf + 1] = {};
+};
+
+// Symbol timing of a burst through the filter, leaving the filter's output
+// ready for SymbolFrequencies on the grid.
+SymbolGrid ReceiveGfsk(ChannelFilter& filter, const BurstEdges& burst, double samplesPerSymbol, double rateHz);
 
 // Frequency at each symbol centre of the grid, and the bits sliced
 // against `threshold` Hz.

@@ -30,12 +30,9 @@ bool AnalyseLeBurst(const BurstContext& ctx, bool twoMbps, BluetoothAnalysis& ou
   const double rate = kDecimatedRateHz;
   const double sps = rate / (twoMbps ? 2e6 : 1e6);
   const std::size_t preambleBits = twoMbps ? 16 : 8;
-  const std::size_t margin = 40;
-  const std::vector<Complex> g = ChannelFilter(ctx.x, twoMbps ? 3e6 : 1.5e6, rate,
-                                               ctx.burst.start > margin ? ctx.burst.start - margin : 0,
-                                               ctx.burst.stop + margin);
-  const SymbolGrid grid = FindSymbolGrid(g, ctx.burst, sps, rate);
-  const std::vector<double> f = SymbolFrequencies(g, grid, rate);
+  ChannelFilter filter(ctx.x, twoMbps ? 3e6 : 1.5e6, rate);
+  const SymbolGrid grid = ReceiveGfsk(filter, ctx.burst, sps, rate);
+  const std::vector<double> f = SymbolFrequencies(filter.Output(), grid, rate);
   if (f.size() < preambleBits + 8) return false;
   double mean = 0.0;
   for (std::size_t k = 0; k < preambleBits + 8; ++k) mean += f[k];

@@ -4,6 +4,7 @@
 #ifndef ZR_TESTS_BLUETOOTH_BT_SIGNALS_H
 #define ZR_TESTS_BLUETOOTH_BT_SIGNALS_H
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <vector>
