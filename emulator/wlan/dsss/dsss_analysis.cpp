@@ -141,27 +141,31 @@ double WorstPeakEvm(std::span<const Complex> normalised, Region r) {
   return worst;
 }
 
+// Capture, burst and peak power and the largest 1 µs mean in the burst, in
+// one pass (independent sums, so the additions overlap).
 void CapturePower(std::span<const Complex> capture, double sampleRate, PacketAnalysis& a) {
-  double total = 0.0, peak = 0.0;
-  for (const Complex& s : capture) {
-    const double p = std::norm(s);
-    total += p;
-    peak = std::max(peak, p);
-  }
-  a.rmsPowerDbm = Db10(total / static_cast<double>(capture.size()));
-  a.peakPowerDbm = Db10(peak);
-  double burst = 0.0;
-  for (std::size_t n = a.burstStart; n < a.burstStop; ++n) burst += std::norm(capture[n]);
-  a.rmsPowerNoGapDbm = Db10(burst / static_cast<double>(std::max<std::size_t>(1, a.burstStop - a.burstStart)));
-  // Largest mean over 1 µs inside the burst.
   const auto window = static_cast<std::size_t>(std::max(1.0, std::round(sampleRate * 1e-6)));
-  double sum = 0.0, best = 0.0;
-  for (std::size_t n = a.burstStart; n < a.burstStop; ++n) {
-    sum += std::norm(capture[n]);
-    if (n >= a.burstStart + window) sum -= std::norm(capture[n - window]);
-    if (n + 1 >= a.burstStart + window) best = std::max(best, sum);
+  double before = 0.0, after = 0.0, burst = 0.0, peak = 0.0, sliding = 0.0, best = 0.0;
+  for (std::size_t n = 0; n < a.burstStart; ++n) {
+    before += std::norm(capture[n]);
+    peak = std::max(peak, std::norm(capture[n]));
   }
-  a.maxAvgPowerDbm = Db10((best > 0.0 ? best : burst) / static_cast<double>(window));
+  for (std::size_t n = a.burstStop; n < capture.size(); ++n) {
+    after += std::norm(capture[n]);
+    peak = std::max(peak, std::norm(capture[n]));
+  }
+  for (std::size_t n = a.burstStart; n < a.burstStop; ++n) {
+    const double p = std::norm(capture[n]);
+    burst += p;
+    peak = std::max(peak, p);
+    sliding += p - (n >= a.burstStart + window ? std::norm(capture[n - window]) : 0.0);
+    best = std::max(best, sliding);
+  }
+  a.rmsPowerDbm = Db10((before + burst + after) / static_cast<double>(capture.size()));
+  a.peakPowerDbm = Db10(peak);
+  a.rmsPowerNoGapDbm = Db10(burst / static_cast<double>(std::max<std::size_t>(1, a.burstStop - a.burstStart)));
+  const bool whole = a.burstStop - a.burstStart >= window;
+  a.maxAvgPowerDbm = Db10((whole ? best : burst) / static_cast<double>(whole ? window : std::max<std::size_t>(1, a.burstStop - a.burstStart)));
 }
 
 }  // namespace
@@ -222,8 +226,15 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   Interpolate(filtered, fine.t0, fine.step, std::min(chipCount(fine), static_cast<std::size_t>(d.endChip) + 64), fine.w,
               chips);
   timer.Stop(StageTimes::kTiming);
-  d = Decide(chips, burst.startsAtCapture);
-  timer.Stop(StageTimes::kDecide);
+  // Decisions again where the first grid was off by a tenth of a chip
+  // somewhere in the packet (a chip clock far from the carrier's); else the
+  // first decisions stand.
+  const double shiftStart = (fine.t0 - grid.t0) / grid.step;
+  const double shiftEnd = shiftStart + d.endChip * (fine.step - grid.step) / grid.step;
+  if (std::max(std::abs(shiftStart), std::abs(shiftEnd)) > 0.1) {
+    d = Decide(chips, burst.startsAtCapture);
+    timer.Stop(StageTimes::kDecide);
+  }
 
   a.longPreamble = d.longPreamble;
   a.headerCrcOk = d.headerCrcOk;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "dsp/quarter_decimator.h"
@@ -11,6 +12,8 @@
 
 namespace emu::wlan::dsss {
 namespace {
+
+using Lanes = double __attribute__((vector_size(16)));
 
 constexpr int kSymbolSamples = 20;  // one 1 µs Barker symbol at 20 MS/s
 constexpr int kInterpTaps = 24;
@@ -173,16 +176,25 @@ void Interpolate(std::span<const Complex> x, double t0, double step, std::size_t
     const double t = t0 + step * static_cast<double>(k);
     const double base = std::floor(t);
     const auto i = static_cast<long>(base);
-    const auto p = static_cast<long>(std::lround((t - base) * kInterpPhases));
+    const auto p = static_cast<long>((t - base) * kInterpPhases + 0.5);  // 0..kInterpPhases
     const double* h = bank.data() + p * kInterpTaps;
     const long first = i - kBefore;
     double re = 0.0, im = 0.0;
     if (first >= 0 && first + kInterpTaps <= n) {
-      const Complex* s = x.data() + first;
-      for (int j = 0; j < kInterpTaps; ++j) {
-        re += s[j].real() * h[j];
-        im += s[j].imag() * h[j];
+      // A sample's real and imaginary parts side by side as one two-lane
+      // vector (GCC/clang vector extension; SSE2 on x86-64), two sums.
+      const double* s = reinterpret_cast<const double*>(x.data() + first);
+      Lanes a = {0.0, 0.0}, b = {0.0, 0.0};
+      for (int j = 0; j < kInterpTaps; j += 2) {
+        Lanes u, v;
+        std::memcpy(&u, s + 2 * j, sizeof u);
+        std::memcpy(&v, s + 2 * j + 2, sizeof v);
+        a += u * h[j];
+        b += v * h[j + 1];
       }
+      a += b;
+      re = a[0];
+      im = a[1];
     } else {
       for (int j = 0; j < kInterpTaps; ++j) {
         const long idx = first + j;

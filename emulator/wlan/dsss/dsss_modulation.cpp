@@ -82,40 +82,69 @@ CckDecision DecideCck(const Complex* r, bool fullRate) {
   // Correlation with a code word of phi1 = 0: sum of r_i e^{-j theta_i}.
   // Chips 3 and 6 carry a minus sign; with it taken out, chip i's phase is
   // a sum over the subset m(i) of {phi2, phi3, phi4}: c7 {}, c6 {2}, c5 {3},
-  // c4 {2,3}, c3 {4}, c2 {2,4}, c1 {3,4}, c0 {2,3,4}.
-  const Complex x[8] = {r[7], -r[6], r[5], r[4], -r[3], r[2], r[1], r[0]};  // x[m], m = b2 + 2 b3 + 4 b4
+  // c4 {2,3}, c3 {4}, c2 {2,4}, c1 {3,4}, c0 {2,3,4}. x[m], m = b2 + 2 b3 + 4 b4.
+  const Complex x[8] = {r[7], -r[6], r[5], r[4], -r[3], r[2], r[1], r[0]};
   CckDecision best;
-  double bestPower = -1.0;
-  auto consider = [&](Complex c, int p2, int p3, int p4) {
-    const double p = std::norm(c);
-    if (p > bestPower) {
-      bestPower = p;
-      best = {p2, p3, p4, c};
-    }
-  };
   if (!fullRate) {
+    double bestPower = -1.0;
     for (int p2 : {1, 3}) {
       for (int p4 : {0, 2}) {
-        Complex c = x[0] + RotateBack(x[1], p2) + x[2] + RotateBack(x[3], p2) + RotateBack(x[4], p4) +
-                    RotateBack(x[5], p2 + p4) + RotateBack(x[6], p4) + RotateBack(x[7], p2 + p4);
-        consider(c, p2, 0, p4);
+        const Complex c = x[0] + RotateBack(x[1], p2) + x[2] + RotateBack(x[3], p2) + RotateBack(x[4], p4) +
+                          RotateBack(x[5], p2 + p4) + RotateBack(x[6], p4) + RotateBack(x[7], p2 + p4);
+        const double p = std::norm(c);
+        if (p > bestPower) {
+          bestPower = p;
+          best = {p2, 0, p4, c};
+        }
       }
     }
     return best;
   }
-  // Stage over phi2: y[p2][k] = x[2k] + x[2k+1] e^{-j p2}, k = b3 + 2 b4.
-  Complex y[4][4];
-  for (int p2 = 0; p2 < 4; ++p2) {
-    for (int k = 0; k < 4; ++k) y[p2][k] = x[2 * k] + RotateBack(x[2 * k + 1], p2);
+  // Three butterfly stages over phi2, phi3 and phi4; every weight is a
+  // quarter turn (a swap and signs), kept as real and imaginary parts.
+  double yr[4][4], yi[4][4];  // [p2][k], k = b3 + 2 b4
+  for (int k = 0; k < 4; ++k) {
+    const double ar = x[2 * k].real(), ai = x[2 * k].imag();
+    const double br = x[2 * k + 1].real(), bi = x[2 * k + 1].imag();
+    // b e^{-j p2 pi/2}: (br, bi), (bi, -br), (-br, -bi), (-bi, br)
+    yr[0][k] = ar + br; yi[0][k] = ai + bi;
+    yr[1][k] = ar + bi; yi[1][k] = ai - br;
+    yr[2][k] = ar - br; yi[2][k] = ai - bi;
+    yr[3][k] = ar - bi; yi[3][k] = ai + br;
   }
+  double bestPower = -1.0;
+  int bestIndex = 0;
+  double bestRe = 0.0, bestIm = 0.0;
   for (int p2 = 0; p2 < 4; ++p2) {
     for (int p3 = 0; p3 < 4; ++p3) {
-      // over phi3: z[b4] = y[.][b4*2] + y[.][b4*2+1] e^{-j p3}
-      const Complex z0 = y[p2][0] + RotateBack(y[p2][1], p3);
-      const Complex z1 = y[p2][2] + RotateBack(y[p2][3], p3);
-      for (int p4 = 0; p4 < 4; ++p4) consider(z0 + RotateBack(z1, p4), p2, p3, p4);
+      double zr[2], zi[2];
+      for (int h = 0; h < 2; ++h) {
+        const double ar = yr[p2][2 * h], ai = yi[p2][2 * h];
+        const double br = yr[p2][2 * h + 1], bi = yi[p2][2 * h + 1];
+        switch (p3) {
+          case 0: zr[h] = ar + br; zi[h] = ai + bi; break;
+          case 1: zr[h] = ar + bi; zi[h] = ai - br; break;
+          case 2: zr[h] = ar - br; zi[h] = ai - bi; break;
+          default: zr[h] = ar - bi; zi[h] = ai + br; break;
+        }
+      }
+      const double fr[4] = {zr[0] + zr[1], zr[0] + zi[1], zr[0] - zr[1], zr[0] - zi[1]};
+      const double fi[4] = {zi[0] + zi[1], zi[0] - zr[1], zi[0] - zi[1], zi[0] + zr[1]};
+      for (int p4 = 0; p4 < 4; ++p4) {
+        const double p = fr[p4] * fr[p4] + fi[p4] * fi[p4];
+        if (p > bestPower) {
+          bestPower = p;
+          bestIndex = (p2 << 4) | (p3 << 2) | p4;
+          bestRe = fr[p4];
+          bestIm = fi[p4];
+        }
+      }
     }
   }
+  best.p2 = bestIndex >> 4;
+  best.p3 = (bestIndex >> 2) & 3;
+  best.p4 = bestIndex & 3;
+  best.correlation = Complex(bestRe, bestIm);
   return best;
 }
 
