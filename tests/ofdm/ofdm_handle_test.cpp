@@ -114,7 +114,7 @@ TEST_F(OfdmHandle, RefusesWhatIsNotOfdm) {
   Fill(capture, tone);
   hndl->currentAnalysis = &analysis;
   EXPECT_EQ(hndl->Analyze(&capture), 40);
-  EXPECT_NE(std::strstr(hndl->errorText, "Analyze: 802.11a/g: no 802.11a/g OFDM"), nullptr) << hndl->errorText;
+  EXPECT_NE(std::strstr(hndl->errorText, "Analyze: 802.11a/g: not an OFDM packet"), nullptr) << hndl->errorText;
   EXPECT_EQ(hndl->currentResult, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 
 #include "dsp/fft.h"
 #include "dsp/quarter_decimator.h"
@@ -17,6 +18,7 @@
 #include "wlan/ofdm/ofdm_detect.h"
 #include "wlan/ofdm/ofdm_metrics.h"
 #include "wlan/ofdm/ofdm_phase_noise.h"
+#include "wlan/ofdm/ofdm_preamble.h"
 #include "wlan/ofdm/ofdm_sync.h"
 #include "wlan/ofdm/ofdm_track.h"
 
@@ -28,10 +30,9 @@ constexpr std::size_t kBins = phy::kFftSize;
 // Samples of the capture kept before the burst and after it when it is
 // brought to 20 MS/s, so the resampler's edges stay clear of the packet.
 constexpr double kMarginSec = 2e-6;
-// The long training starts 192 samples after the short training (17.3.3);
-// the search allows for a short training found a little late or early.
-constexpr std::size_t kLongSearchBegin = 150;
-constexpr std::size_t kLongSearchEnd = 240;
+// The preamble and SIGNAL last 20 us; a burst is brought to 20 MS/s over at
+// least this much and the search's reach beyond its start.
+constexpr double kPreambleSec = 24e-6;
 
 std::size_t Bin(int k) { return static_cast<std::size_t>(phy::FftBin(k)); }
 
@@ -100,6 +101,85 @@ std::string CutOffText(int announced, int held, const SignalField& signal) {
   return text;
 }
 
+// x[from ..) without the coarse offset (zero phase at sample 0) and the
+// fine one (zero phase at the long training).
+void RemoveOffsets(std::vector<Complex>& x, std::size_t from, double coarse, double fine, std::size_t lts) {
+  const double at = static_cast<double>(from);
+  RemoveFrequencyOffset(std::span(x).subspan(from), coarse + fine,
+                        coarse * at + fine * (at - static_cast<double>(lts)));
+}
+
+// A burst brought to 20 MS/s, synchronised on its preamble, with its
+// channel estimate and its decoded SIGNAL.
+struct Acquired {
+  BurstSpan burst;
+  std::size_t regionStart = 0, regionStop = 0;  // capture samples brought to 20 MS/s
+  std::vector<Complex> x;                       // those samples, without the carrier offset
+  std::size_t lts = 0;                          // first long training symbol in x
+  double coarse = 0.0, fine = 0.0;              // carrier offset, cycles per sample
+  ChannelEstimate channel;
+  double meanChannelPower = 0.0;
+  SignalField signal;
+};
+
+// The preamble and SIGNAL of one burst. Throws AnalysisFailure when the
+// burst is not a whole 802.11a/g packet.
+Acquired Acquire(std::span<const Complex> view, double sampleRate, const BurstSpan& burst, std::size_t margin,
+                 const char* endText, const RxSettings& settings, StageClock& clock) {
+  Acquired a;
+  a.burst = burst;
+  const double ratio = sampleRate / kCoreRate;
+  a.regionStart = burst.start > margin ? burst.start - margin : 0;
+  // At least the preamble and SIGNAL, however short the burst looked.
+  const auto preambleSpan = static_cast<std::size_t>(std::ceil(kPreambleSec * sampleRate));
+  a.regionStop = std::min(view.size(), std::max(burst.stop, burst.start + preambleSpan) + margin);
+  a.x = ToCoreRate(view, a.regionStart, a.regionStop, sampleRate);
+  std::vector<Complex>& x = a.x;
+  const auto burstCore = static_cast<std::size_t>(static_cast<double>(burst.start - a.regionStart) / ratio);
+  clock.Mark(StageTimes::kFrontEnd);
+
+  // Synchronisation on the preamble. The coarse offset comes out of the
+  // preamble first, where the long training is sought and the fine offset
+  // measured; the rest of the burst then loses both in one pass.
+  const Preamble preamble = AcquirePreamble(x, burstCore, endText);
+  const std::size_t preambleEnd = preamble.shortTraining + kPreambleSearch;
+  const std::size_t lts = a.lts = preamble.longTraining;
+  a.coarse = preamble.coarseOffset;
+  if (settings.frequencySync >= 2) {
+    // The two 64-sample periods correlated start kTimingBackoff samples
+    // early, inside the long training's guard (itself periodic): ending on
+    // the last long training sample would take in the start of SIGNAL, which
+    // band-limiting filters smear over it and a timing one sample late reads
+    // outright (a clean packet then measured a few hundred hertz off).
+    a.fine = EstimateLongTrainingOffset(x, lts - kTimingBackoff);
+    RemoveFrequencyOffset(std::span(x).first(preambleEnd), a.fine, -a.fine * static_cast<double>(lts));
+  }
+  RemoveOffsets(x, preambleEnd, a.coarse, a.fine, lts);
+  clock.Mark(StageTimes::kSync);
+
+  std::array<Complex, kBins> first{}, second{};
+  Transform(x, lts - kTimingBackoff, first.data());
+  Transform(x, lts + kBins - kTimingBackoff, second.data());
+  a.channel = EstimateChannel(first, second);
+  const ChannelEstimate& channel = a.channel;
+  for (int k : kOccupied) a.meanChannelPower += std::norm(channel.h[Bin(k)]) / kNumOccupied;
+  clock.Mark(StageTimes::kChannel);
+
+  // SIGNAL: BPSK, its own pilot phase (polarity p_0), then decoding.
+  std::array<Complex, kBins> signalBins{};
+  Transform(x, lts + SymbolStart(0) + phy::kGuardLength - kTimingBackoff, signalBins.data());
+  for (std::size_t b = 0; b < kBins; ++b) signalBins[b] *= channel.inverse[b];
+  const Complex signalTurn = std::polar(1.0, -PilotPhase(signalBins, channel, -1));
+  std::array<float, phy::kNumDataSubcarriers> signalSoft{};
+  for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
+    const std::size_t bin = Bin(phy::kDataSubcarriers[d]);
+    SoftBits(signalBins[bin] * signalTurn, 1, std::norm(channel.h[bin]) / a.meanChannelPower, &signalSoft[d]);
+  }
+  a.signal = DecodeSignalField(signalSoft);
+  clock.Mark(StageTimes::kSignal);
+  return a;
+}
+
 }  // namespace
 
 PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate, const RxSettings& settings,
@@ -124,77 +204,48 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   // |x|^2 of the capture's samples, kept from one packet to the next.
   thread_local std::vector<double> power;
   const MaxAndSum wholePower = SamplePower(view, power);
-  const BurstSpan burst = DetectBurst(power, sampleRate, settings.burstThresholdDb);
-  out.burstStart = burst.start;
-  out.burstStop = burst.stop;
+  const std::vector<BurstSpan> bursts = DetectBursts(power, sampleRate, settings.burstThresholdDb);
   const double ratio = sampleRate / kCoreRate;
   const auto margin = static_cast<std::size_t>(std::ceil(kMarginSec * sampleRate));
-  const std::size_t regionStart = burst.start > margin ? burst.start - margin : 0;
-  std::size_t regionStop = std::min(view.size(), burst.stop + margin);
-  std::vector<Complex> x = ToCoreRate(view, regionStart, regionStop, sampleRate);
-  const auto burstCore = static_cast<std::size_t>(static_cast<double>(burst.start - regionStart) / ratio);
-  clock.Mark(StageTimes::kFrontEnd);
+  const char* endText = limited ? "maxAnalysisTimeSec ends the analysis inside the preamble"
+                                : "the capture ends inside the preamble";
 
-  // Synchronisation on the preamble.
-  const std::size_t stf = FindShortTraining(x, burstCore > 16 ? burstCore - 16 : 0, x.size());
-  const std::size_t preambleEnd = stf + kLongSearchEnd + 2 * kBins + phy::kSymbolLength;
-  if (x.size() < preambleEnd) {
-    throw AnalysisFailure(kPacketCutOff, limited ? "maxAnalysisTimeSec ends the analysis inside the preamble"
-                                                 : "the capture ends inside the preamble");
+  // The first burst that is a whole packet: a burst that is not one (another
+  // standard's, noise, a packet the capture cut at its start, a SIGNAL that
+  // does not decode) passes the search on to the next. When none is, the
+  // refusal names the first burst that showed OFDM training, or says that
+  // none did.
+  Acquired packet;
+  std::optional<AnalysisFailure> refusal;
+  bool acquired = false;
+  for (const BurstSpan& candidate : bursts) {
+    try {
+      packet = Acquire(view, sampleRate, candidate, margin, endText, settings, clock);
+      acquired = true;
+      break;
+    } catch (const AnalysisFailure& failure) {
+      if (!refusal || (refusal->Code() == kNoPacket && failure.Code() != kNoPacket)) refusal = failure;
+    }
   }
-  // The coarse offset comes out of the preamble first, where the long
-  // training is sought and the fine offset measured; the rest of the burst
-  // then loses both in one pass.
-  const double coarse = EstimateShortTrainingOffset(x, stf + 8, stf + 120);
-  const std::span<Complex> preamble = std::span(x).first(preambleEnd);
-  RemoveFrequencyOffset(preamble, coarse, 0.0);
-  const std::size_t lts = FindLongTraining(x, stf + kLongSearchBegin, stf + kLongSearchEnd);
-  double fine = 0.0;
-  if (settings.frequencySync >= 2) {
-    // The two 64-sample periods correlated start kTimingBackoff samples
-    // early, inside the long training's guard (itself periodic): ending on
-    // the last long training sample would take in the start of SIGNAL, which
-    // band-limiting filters smear over it and a timing one sample late reads
-    // outright (a clean packet then measured a few hundred hertz off).
-    fine = EstimateLongTrainingOffset(x, lts - kTimingBackoff);
-    RemoveFrequencyOffset(preamble, fine, -fine * static_cast<double>(lts));
-  }
-  // x[from ..) without the coarse offset (zero phase at sample 0) and the
-  // fine one (zero phase at the long training).
-  const auto removeBoth = [&](std::size_t from) {
-    const double at = static_cast<double>(from);
-    RemoveFrequencyOffset(std::span(x).subspan(from), coarse + fine,
-                          coarse * at + fine * (at - static_cast<double>(lts)));
-  };
-  removeBoth(preambleEnd);
-  clock.Mark(StageTimes::kSync);
-
-  std::array<Complex, kBins> first{}, second{};
-  Transform(x, lts - kTimingBackoff, first.data());
-  Transform(x, lts + kBins - kTimingBackoff, second.data());
-  ChannelEstimate channel = EstimateChannel(first, second);
-  double meanChannelPower = 0.0;
-  for (int k : kOccupied) meanChannelPower += std::norm(channel.h[Bin(k)]) / kNumOccupied;
-  clock.Mark(StageTimes::kChannel);
-
-  // SIGNAL: BPSK, its own pilot phase (polarity p_0), then decoding.
-  std::array<Complex, kBins> signalBins{};
-  Transform(x, lts + SymbolStart(0) + phy::kGuardLength - kTimingBackoff, signalBins.data());
-  for (std::size_t b = 0; b < kBins; ++b) signalBins[b] *= channel.inverse[b];
-  const Complex signalTurn = std::polar(1.0, -PilotPhase(signalBins, channel, -1));
-  std::array<float, phy::kNumDataSubcarriers> signalSoft{};
-  for (std::size_t d = 0; d < phy::kNumDataSubcarriers; ++d) {
-    const std::size_t bin = Bin(phy::kDataSubcarriers[d]);
-    SoftBits(signalBins[bin] * signalTurn, 1, std::norm(channel.h[bin]) / meanChannelPower, &signalSoft[d]);
-  }
-  const SignalField signal = DecodeSignalField(signalSoft);
+  if (!acquired) throw *refusal;
+  std::vector<Complex>& x = packet.x;
+  const BurstSpan burst = packet.burst;
+  const std::size_t regionStart = packet.regionStart;
+  std::size_t regionStop = packet.regionStop;
+  const std::size_t lts = packet.lts;
+  const double coarse = packet.coarse, fine = packet.fine;
+  ChannelEstimate& channel = packet.channel;
+  const double meanChannelPower = packet.meanChannelPower;
+  const SignalField& signal = packet.signal;
+  out.burstStart = burst.start;
+  out.burstStop = burst.stop;
+  const auto removeBoth = [&](std::size_t from) { RemoveOffsets(x, from, coarse, fine, lts); };
   const phy::RateParams& rate = *signal.rate;
   out.rateMbps = rate.rateMbps;
   out.codingRate = static_cast<double>(rate.codeRateNum) / rate.codeRateDen;
   out.numDataSymbols = signal.numDataSymbols;
   out.lengthOctets = signal.lengthOctets;
   out.plcpBits.assign(signal.bits.begin(), signal.bits.end());
-  clock.Mark(StageTimes::kSignal);
 
   // The burst may have looked shorter than the packet: bring the rest of
   // the packet to 20 MS/s, with the same origin so every index holds.

@@ -27,6 +27,9 @@ SignalField DecodeSignalField(std::span<const float, phy::kNumDataSubcarriers> s
       throw AnalysisFailure(kBadSignalField, "SIGNAL field tail bits are not zero");
     }
   }
+  // Bit 4 is reserved and sent as 0 (17.3.4.3): a 1 there is no SIGNAL this
+  // analyser may trust, such as a data symbol taken for SIGNAL.
+  if (bits[4] != 0) throw AnalysisFailure(kBadSignalField, "SIGNAL field reserved bit is set");
   int rateField = 0;
   for (int i = 0; i < 4; ++i) rateField |= bits[static_cast<std::size_t>(i)] << i;
   field.rate = phy::FindRateBySignalField(rateField);

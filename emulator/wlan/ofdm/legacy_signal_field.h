@@ -22,7 +22,8 @@ struct SignalField {
 
 // Decodes the 48 soft bits of the SIGNAL symbol (in subcarrier order, before
 // deinterleaving). Throws AnalysisFailure (kBadSignalField) when the parity
-// fails, RATE names no rate, LENGTH is 0 or the tail is not zero.
+// fails, the reserved bit is set, RATE names no rate, LENGTH is 0 or the tail
+// is not zero.
 SignalField DecodeSignalField(std::span<const float, phy::kNumDataSubcarriers> soft);
 
 }  // namespace emu::dsp::ofdm

@@ -14,9 +14,45 @@
 namespace emu::dsp::ofdm {
 namespace {
 
-constexpr int kShortPeriod = 16;          // 0.8 us at 20 MS/s
+constexpr std::size_t kShortPeriod = 16;  // 0.8 us at 20 MS/s
 constexpr std::size_t kCorrelationLength = 48;
 constexpr double kShortTrainingMetric = 0.7;
+constexpr std::size_t kShortPlateau = 32;
+constexpr std::size_t kLongPeriod = 64;
+constexpr std::size_t kLongCorrelationLength = 32;
+constexpr double kLongTrainingMetric = 0.8;
+constexpr std::size_t kLongPlateau = 16;
+
+// The first run of `plateau` positions in a row, from `from` on (at most
+// `searchLength` positions, none past x.size() - length - lag), where
+// |sum x[n + i + lag] x*[n + i]|^2 >= metric^2 E1 E2 over i < length, E1 and
+// E2 the energies of the two windows. Returns {start, end} of the run (end
+// where the metric first falls again), or {0, 0} for none.
+ShortTrainingSpan FindPlateau(std::span<const Complex> x, std::size_t from, std::size_t searchLength,
+                              std::size_t lag, std::size_t length, double metric, std::size_t plateau) {
+  if (x.size() < lag + length) return {};
+  const std::size_t end = std::min(from + searchLength, x.size() - lag - length + 1);
+  const double bound = metric * metric;
+  std::size_t runStart = 0, run = 0;
+  for (std::size_t n = from; n < end; ++n) {
+    Complex c = 0.0;
+    double e1 = 0.0, e2 = 0.0;
+    for (std::size_t i = 0; i < length; ++i) {
+      const Complex a = x[n + i], b = x[n + i + lag];
+      c += Multiply(b, std::conj(a));
+      e1 += std::norm(a);
+      e2 += std::norm(b);
+    }
+    if (e1 > 0.0 && e2 > 0.0 && std::norm(c) >= bound * e1 * e2) {
+      if (run++ == 0) runStart = n;
+    } else {
+      if (run >= plateau) return {runStart, n};
+      run = 0;
+    }
+  }
+  if (run >= plateau) return {runStart, end};
+  return {};
+}
 
 }  // namespace
 
@@ -241,7 +277,7 @@ MaxAndSum SamplePower(std::span<const Complex> x, std::vector<double>& power) {
   return LargestAndTotalOf(x.size(), Squared{x.data(), power.data()});
 }
 
-BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double thresholdDb) {
+std::vector<BurstSpan> DetectBursts(std::span<const double> power, double sampleRate, double thresholdDb) {
   const std::size_t window =
       std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.8e-6 * sampleRate)));
   if (power.size() < window) throw AnalysisFailure(kNoPacket, "the capture is shorter than 0.8 us");
@@ -250,29 +286,35 @@ BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double t
   const std::size_t count = energy.size();
   if (!(peak > 0.0)) throw AnalysisFailure(kNoPacket, "no burst: the capture holds only zeros");
   const double level = peak * std::pow(10.0, -thresholdDb / 10.0);
-  std::size_t first = 0;
-  while (energy[first] < level) ++first;
-  std::size_t last = count - 1;
-  while (energy[last] < level) --last;
-  return {first, last + window};
+  std::vector<BurstSpan> bursts;
+  std::size_t n = 0;
+  while (true) {
+    while (n < count && energy[n] < level) ++n;
+    if (n == count) break;
+    const std::size_t start = n;
+    std::size_t last = n;  // the last position at or above the level
+    for (; n < count && n - last <= window; ++n) {
+      if (!(energy[n] < level)) last = n;
+    }
+    bursts.push_back({start, last + window});
+    n = last + 1;
+    while (n < count && energy[n] < level) ++n;
+  }
+  return bursts;
 }
 
-std::size_t FindShortTraining(std::span<const Complex> x, std::size_t from, std::size_t searchLength) {
-  const std::size_t span = kCorrelationLength + kShortPeriod;
-  if (x.size() < span) throw AnalysisFailure(kNoPacket, "the burst is too short for an OFDM preamble");
-  const std::size_t end = std::min(from + searchLength, x.size() - span + 1);
-  for (std::size_t n = from; n < end; ++n) {
-    Complex correlation = 0.0;
-    double energy = 0.0;
-    for (std::size_t i = 0; i < kCorrelationLength; ++i) {
-      correlation += x[n + i + kShortPeriod] * std::conj(x[n + i]);
-      energy += std::norm(x[n + i + kShortPeriod]);
-    }
-    if (energy > 0.0 && std::abs(correlation) > kShortTrainingMetric * energy) return n;
+ShortTrainingSpan FindShortTraining(std::span<const Complex> x, std::size_t from, std::size_t searchLength) {
+  const ShortTrainingSpan found =
+      FindPlateau(x, from, searchLength, kShortPeriod, kCorrelationLength, kShortTrainingMetric, kShortPlateau);
+  if (found.plateauEnd == 0) {
+    throw AnalysisFailure(kNoPacket, "not an OFDM packet: no 802.11a/g short training on the rising edge of a burst");
   }
-  throw AnalysisFailure(kNoPacket,
-                        "no 802.11a/g OFDM short training found at the start of the burst "
-                        "(not an OFDM packet?)");
+  return found;
+}
+
+bool LongTrainingRepeats(std::span<const Complex> x, std::size_t from, std::size_t searchLength) {
+  return FindPlateau(x, from, searchLength, kLongPeriod, kLongCorrelationLength, kLongTrainingMetric, kLongPlateau)
+             .plateauEnd != 0;
 }
 
 }  // namespace emu::dsp::ofdm

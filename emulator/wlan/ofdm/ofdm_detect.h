@@ -36,20 +36,41 @@ MaxAndSum LargestAndTotal(std::span<const double> values);
 // LargestAndTotal(power), taken in the same pass.
 MaxAndSum SamplePower(std::span<const Complex> x, std::vector<double>& power);
 
-// The first burst of the capture whose sample powers are `power`: the power
-// averaged over 0.8 us (a guard interval, one short training period) first
-// reaches thresholdDb below its largest value at `start`; the burst ends
-// where that average last stays above it. Throws AnalysisFailure
-// (kNoPacket) for a capture without a burst.
-BurstSpan DetectBurst(std::span<const double> power, double sampleRate, double thresholdDb);
+// The bursts of the capture whose sample powers are `power`, in order: a
+// burst starts where the power averaged over 0.8 us (a guard interval, one
+// short training period) reaches thresholdDb below the capture's largest
+// average, and ends where that average falls below it for longer than
+// 0.8 us (so a silence of about 1.6 us or more separates two bursts; a
+// packet's own fluctuations do not). Throws AnalysisFailure (kNoPacket) for a
+// capture without a burst.
+std::vector<BurstSpan> DetectBursts(std::span<const double> power, double sampleRate, double thresholdDb);
 
-// The first sample at or after `from` (20 MS/s) where the signal repeats
-// itself every 16 samples as the short training does: the correlation of
-// 48 samples with the 48 that follow 16 later, over their energy, passes 0.7
-// (0 for noise, 1 for a clean short training whatever the frequency offset).
-// Throws AnalysisFailure (kNoPacket) when no such stretch begins within
-// `searchLength` samples.
-std::size_t FindShortTraining(std::span<const Complex> x, std::size_t from, std::size_t searchLength);
+// Where a short training was found: its plateau begins at `start` and the
+// metric stays up until `plateauEnd`.
+struct ShortTrainingSpan {
+  std::size_t start = 0;
+  std::size_t plateauEnd = 0;
+};
+
+// The short training (17.3.3: ten repetitions of a 16-sample period) on a
+// burst's rising edge, at 20 MS/s: the first plateau, among the positions
+// from `from` to `from + searchLength`, where 48 samples correlate with the
+// 48 that follow 16 later to at least 0.7 of the geometric mean of the two
+// windows' energies, for 32 positions in a row. Normalised by both windows
+// the metric is at most 1 (Cauchy-Schwarz): 1 for a clean short training
+// whatever the frequency offset, near 0 for noise, and low on a falling
+// edge, where the later window holds less energy than the earlier. Throws
+// AnalysisFailure (kNoPacket, "not an OFDM packet: ...") when there is none.
+ShortTrainingSpan FindShortTraining(std::span<const Complex> x, std::size_t from, std::size_t searchLength);
+
+// Whether a long training without its short training sits within
+// [from, from + searchLength): 32 samples repeat 64 samples later (the
+// long training's guard and two symbols, 17.3.3: 160 samples of period 64)
+// to at least 0.8 of the geometric mean of their energies, for 16
+// positions in a row, so a long training that lost its guard and some of T1
+// still shows. Tells a capture that
+// begins inside an OFDM packet from a burst that is no OFDM packet at all.
+bool LongTrainingRepeats(std::span<const Complex> x, std::size_t from, std::size_t searchLength);
 
 }  // namespace emu::dsp::ofdm
 

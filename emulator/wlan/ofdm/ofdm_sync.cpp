@@ -12,9 +12,6 @@ namespace {
 
 constexpr int kShortPeriod = 16;
 constexpr int kLong = phy::kFftSize;
-// Normalised correlation with the long training symbol that a real preamble
-// passes easily even at 0 dB SNR and a tone or noise does not reach.
-constexpr double kLongTrainingMatch = 0.5;
 
 // One long training symbol in time (equation 17-11 without the guard), from
 // L_k by an inverse FFT; its overall scale does not matter for the search.
@@ -78,37 +75,35 @@ void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, double 
   }
 }
 
-std::size_t FindLongTraining(std::span<const Complex> x, std::size_t searchBegin, std::size_t searchEnd) {
+LongTrainingMatch FindLongTraining(std::span<const Complex> x, std::size_t searchBegin, std::size_t searchEnd) {
   static const std::array<Complex, kLong> reference = LongTrainingSymbol();
   double referenceEnergy = 0.0;
   for (const Complex& r : reference) referenceEnergy += std::norm(r);
-  if (x.size() < 2 * kLong) throw AnalysisFailure(kNoPacket, "the burst is too short for a long training");
+  LongTrainingMatch best;
+  if (x.size() < 2 * kLong) return best;
   searchEnd = std::min(searchEnd, x.size() - 2 * kLong + 1);
+  if (searchBegin >= searchEnd) return best;
 
-  std::size_t best = searchBegin;
   double bestMetric = -1.0;
-  double bestMatch = 0.0;
   for (std::size_t n = searchBegin; n < searchEnd; ++n) {
     Complex c1 = 0.0, c2 = 0.0;
-    double e = 0.0;
+    double e1 = 0.0, e2 = 0.0;
     for (std::size_t i = 0; i < kLong; ++i) {
       c1 += Multiply(x[n + i], std::conj(reference[i]));
       c2 += Multiply(x[n + kLong + i], std::conj(reference[i]));
-      e += std::norm(x[n + i]) + std::norm(x[n + kLong + i]);
+      e1 += std::norm(x[n + i]);
+      e2 += std::norm(x[n + kLong + i]);
     }
     const double metric = std::abs(c1) + std::abs(c2);
     if (metric > bestMetric) {
       bestMetric = metric;
-      best = n;
-      // Cauchy-Schwarz: 1 for the clean long training symbols.
-      bestMatch = e > 0.0 ? metric / std::sqrt(2.0 * e * referenceEnergy) : 0.0;
+      best.position = n;
+      // Cauchy-Schwarz: at most 1, 1 for a clean long training symbol.
+      best.first = e1 > 0.0 ? std::abs(c1) / std::sqrt(e1 * referenceEnergy) : 0.0;
+      best.second = e2 > 0.0 ? std::abs(c2) / std::sqrt(e2 * referenceEnergy) : 0.0;
     }
   }
-  if (bestMatch < kLongTrainingMatch) {
-    throw AnalysisFailure(kNoPacket,
-                          "no 802.11a/g OFDM long training found after the short training "
-                          "(not an OFDM packet?)");
-  }
+  best.onEdge = best.position == searchBegin || best.position + 1 == searchEnd;
   return best;
 }
 

@@ -28,13 +28,19 @@ double EstimateLongTrainingOffset(std::span<const Complex> x, std::size_t firstL
 // cycles (-cyclesPerSample m for zero phase at sample m).
 void RemoveFrequencyOffset(std::span<Complex> x, double cyclesPerSample, double cyclesAtFirst);
 
-// Start of the first long training symbol: the position in
-// [searchBegin, searchEnd) where the sum of the correlations of two
-// consecutive 64-sample windows with the long training symbol is largest.
-// Needs the short training's frequency offset removed. Throws
-// AnalysisFailure (kNoPacket) when the best match is too weak to be a long
-// training (a tone or another repeating signal passed the short training test).
-std::size_t FindLongTraining(std::span<const Complex> x, std::size_t searchBegin, std::size_t searchEnd);
+// The best match of the long training in [searchBegin, searchEnd): the
+// position where the sum of the correlations of two consecutive 64-sample
+// windows with the long training symbol is largest, and how well each of
+// the two windows matches the symbol there (|correlation| over the
+// geometric mean of the window's and the symbol's energies: 1 for a clean
+// long training symbol, about sqrt(S / (S + N)) in noise, near 1/8 for an
+// OFDM data symbol). Needs the short training's frequency offset removed.
+struct LongTrainingMatch {
+  std::size_t position = 0;
+  double first = 0.0, second = 0.0;  // match of T1 and of T2
+  bool onEdge = false;               // the best position is the first or last one searched
+};
+LongTrainingMatch FindLongTraining(std::span<const Complex> x, std::size_t searchBegin, std::size_t searchEnd);
 
 }  // namespace emu::dsp::ofdm
 
