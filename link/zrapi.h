@@ -551,7 +551,7 @@ class ZRAPI_API zrapiResultBluetooth : public zrapiResult {
   // preamble symbol starts. freq_drift: carrier drift (TRM/CA/09, LE
   // TRM-LE/CA/06): the 10-bit block of the payload furthest from freq_est,
   // minus it; maxfreqDriftRate: the largest change between blocks 50 bits
-  // apart, Hz/µs. bandwidth20dB: 20 dB bandwidth (TRM/CA/04), peak hold
+  // apart, Hz/µs. bandwidth20dB: 20 dB bandwidth (TRM/CA/05), peak hold
   // with about 10 kHz resolution. deltaF1Average (11110000 payloads),
   // deltaF2Max and deltaF2Average (10101010 payloads): modulation
   // characteristics of BR (TRM/CA/07); deltaF2Max is the value 99.9 % of

@@ -21,6 +21,7 @@ constexpr std::size_t kHeaderAirBits = 54;
 constexpr std::size_t kSearchBits = 40;       // where the preamble may start after the burst's edge
 constexpr double kBrDeltaF2LimitHz = 115e3;   // RF.TS TRM/CA/07: Δf2max >= 115 kHz
 constexpr std::size_t kNoWhitening = 64;      // whitening state "off"
+constexpr int kChaseBits = 6;                 // least reliable sync word bits tried flipped
 
 // The type of a header TYPE code on a link of this payload modulation.
 const PacketType* TypeOf(int code, Modulation modulation) {
@@ -116,12 +117,13 @@ bool AnalyseBrEdrBurst(const BurstContext& ctx, double dataRateMbps, BluetoothAn
   ChannelFilter filter(ctx.x, 1.5e6, rate);
   SymbolGrid grid = ReceiveGfsk(filter, head, sps, rate);
   std::vector<double> f = SymbolFrequencies(filter.Output(), grid, rate);
+  std::vector<double> d = DecisionFrequencies(filter.Output(), grid, rate);
   if (f.size() < 16) return false;
   double mean = 0.0;
-  const std::size_t probe = std::min<std::size_t>(f.size(), kSearchBits + 68);
-  for (std::size_t k = 0; k < probe; ++k) mean += f[k];
+  const std::size_t probe = std::min<std::size_t>(d.size(), kSearchBits + 68);
+  for (std::size_t k = 0; k < probe; ++k) mean += d[k];
   mean /= static_cast<double>(probe);
-  Bits bits = SliceBits(f, mean);
+  Bits bits = SliceBits(d, mean);
   std::size_t start = 0;
   bool found = false;
   for (std::size_t k = 0; k + 68 <= bits.size() && k < kSearchBits; ++k) {
@@ -129,6 +131,28 @@ bool AnalyseBrEdrBurst(const BurstContext& ctx, double dataRateMbps, BluetoothAn
       start = k;
       found = true;
       break;
+    }
+  }
+  // With noise a few bits of the sync word may be wrong: try flipping every
+  // combination of its six least reliable bits (those whose frequency lies
+  // nearest the slicing threshold), a Chase search. A random word passes
+  // the 34 parity bits with odds of 2^-34 per try.
+  for (std::size_t k = 0; !found && k + 68 <= bits.size() && k < kSearchBits; ++k) {
+    std::array<std::size_t, 64> order{};
+    for (std::size_t i = 0; i < 64; ++i) order[i] = i;
+    std::partial_sort(order.begin(), order.begin() + kChaseBits, order.end(), [&](std::size_t a, std::size_t b) {
+      return std::fabs(d[k + 4 + a] - mean) < std::fabs(d[k + 4 + b] - mean);
+    });
+    const std::uint64_t word = ReadBits(bits, k + 4, 64);
+    for (unsigned flips = 1; flips < (1u << kChaseBits) && !found; ++flips) {
+      std::uint64_t w = word;
+      for (int i = 0; i < kChaseBits; ++i) {
+        if ((flips >> i) & 1u) w ^= 1ull << order[static_cast<std::size_t>(i)];
+      }
+      if (LapOfSyncWord(w) >= 0) {
+        start = k;
+        found = true;
+      }
     }
   }
   if (!found) {
@@ -145,7 +169,7 @@ bool AnalyseBrEdrBurst(const BurstContext& ctx, double dataRateMbps, BluetoothAn
   // carrier and is left out) and of the header; bits sliced against it.
   DeviationModel model = FitDeviation(f, bits, start + 1, headerEndBit);
   const double acCarrier = CarrierOf(f, bits, start + 1, start + kAccessCodeBits, model);
-  bits = SliceBits(f, acCarrier);
+  bits = SliceBits(d, acCarrier);
   model = FitDeviation(f, bits, start + 1, headerEndBit);
   const Bits header18 = Majority3(std::span<const std::uint8_t>(bits).subspan(start + kAccessCodeBits, kHeaderAirBits));
   std::vector<HeaderCandidate> candidates = HeaderCandidates(header18);
@@ -158,7 +182,8 @@ bool AnalyseBrEdrBurst(const BurstContext& ctx, double dataRateMbps, BluetoothAn
     // A BR packet: the timing over the whole burst follows a clock offset.
     grid = ReceiveGfsk(filter, ctx.burst, sps, rate);
     f = SymbolFrequencies(filter.Output(), grid, rate);
-    bits = SliceBits(f, acCarrier);
+    d = DecisionFrequencies(filter.Output(), grid, rate);
+    bits = SliceBits(d, acCarrier);
     model = FitDeviation(f, bits, start + 1, std::min(bits.size(), grid.count));
   }
   const double firstSymbol = grid.first + static_cast<double>(start) * grid.period;

@@ -1,5 +1,5 @@
 // Spectrum figures of a Bluetooth burst: the 20 dB bandwidth (RF.TS
-// TRM/CA/04: peak hold with a resolution near 10 kHz, the distance between
+// TRM/CA/05: peak hold with a resolution near 10 kHz, the distance between
 // the outermost frequencies 20 dB below the peak), the power in the 1 MHz
 // channel around the carrier, and the adjacent channel power of
 // TRM/CA/06 (power in 1 MHz channels at whole-MHz offsets).

@@ -11,6 +11,7 @@ constexpr double kBurstThresholdDb = 10.0;   // below the burst's median level
 constexpr double kMinRiseDb = 12.0;          // above the quietest part of the capture
 constexpr std::size_t kSmooth = 5;           // 0.5 µs power blocks at 10 MS/s
 constexpr std::size_t kTimingSymbols = 80;   // symbols at each end for the eye opening
+constexpr long kDecisionHalf = 3;            // samples each side averaged for the bit decisions
 
 // Power of each 0.5 µs block (5 samples), their sum taken before the
 // square: a 2 MHz wide channel that keeps a Bluetooth burst and drops most
@@ -111,7 +112,7 @@ SymbolGrid ReceiveGfsk(ChannelFilter& filter, const BurstEdges& burst, double sp
   const SymbolGrid grid = FindSymbolGrid(filter.Output(), burst, sps, rateHz);
   for (std::size_t k = 0; k < grid.count; ++k) {
     const auto n = static_cast<std::size_t>(std::floor(grid.first + static_cast<double>(k) * grid.period));
-    filter.Range(n > 0 ? n - 1 : 0, n + 3);
+    filter.Range(n > kDecisionHalf + 1 ? n - kDecisionHalf - 1 : 0, n + kDecisionHalf + 3);
   }
   return grid;
 }
@@ -200,6 +201,22 @@ std::vector<double> SymbolFrequencies(std::span<const Complex> x, const SymbolGr
   std::vector<double> f(grid.count);
   for (std::size_t k = 0; k < grid.count; ++k) {
     f[k] = FrequencyAt(x, grid.first + static_cast<double>(k) * grid.period, rateHz);
+  }
+  return f;
+}
+
+std::vector<double> DecisionFrequencies(std::span<const Complex> x, const SymbolGrid& grid, double rateHz) {
+  std::vector<double> f(grid.count);
+  const auto half = static_cast<long>(std::min<double>(kDecisionHalf, std::floor(0.3 * grid.period)));
+  for (std::size_t k = 0; k < grid.count; ++k) {
+    const auto n = static_cast<long>(std::lround(grid.first + static_cast<double>(k) * grid.period));
+    Complex acc = 0.0;
+    for (long i = n - half; i <= n + half; ++i) {
+      if (i >= 1 && static_cast<std::size_t>(i + 1) < x.size()) {
+        acc += x[static_cast<std::size_t>(i + 1)] * std::conj(x[static_cast<std::size_t>(i - 1)]);
+      }
+    }
+    f[k] = std::arg(acc) * rateHz / (4.0 * std::numbers::pi);
   }
   return f;
 }

@@ -71,6 +71,10 @@ SymbolGrid ReceiveGfsk(ChannelFilter& filter, const BurstEdges& burst, double sa
 // against `threshold` Hz.
 std::vector<double> SymbolFrequencies(std::span<const Complex> x, const SymbolGrid& grid, double rateHz);
 std::vector<std::uint8_t> SliceBits(std::span<const double> frequencies, double threshold);
+// The frequency around each symbol centre for the bit decisions: the phase
+// steps of +-0.3 symbol averaged before the angle is taken, less noisy
+// than the centre's own (which the deviation figures use).
+std::vector<double> DecisionFrequencies(std::span<const Complex> x, const SymbolGrid& grid, double rateHz);
 
 }  // namespace emu::bt
 

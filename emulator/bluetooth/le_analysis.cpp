@@ -33,11 +33,12 @@ bool AnalyseLeBurst(const BurstContext& ctx, bool twoMbps, BluetoothAnalysis& ou
   ChannelFilter filter(ctx.x, twoMbps ? 3e6 : 1.5e6, rate);
   const SymbolGrid grid = ReceiveGfsk(filter, ctx.burst, sps, rate);
   const std::vector<double> f = SymbolFrequencies(filter.Output(), grid, rate);
+  const std::vector<double> d = DecisionFrequencies(filter.Output(), grid, rate);
   if (f.size() < preambleBits + 8) return false;
   double mean = 0.0;
-  for (std::size_t k = 0; k < preambleBits + 8; ++k) mean += f[k];
+  for (std::size_t k = 0; k < preambleBits + 8; ++k) mean += d[k];
   mean /= static_cast<double>(preambleBits + 8);
-  Bits bits = SliceBits(f, mean);
+  Bits bits = SliceBits(d, mean);
   // The preamble: the first run of alternating bits as long as it.
   std::size_t start = 0;
   bool found = false;
@@ -77,7 +78,7 @@ bool AnalyseLeBurst(const BurstContext& ctx, bool twoMbps, BluetoothAnalysis& ou
     if (ctx.burst.cutAtEnd) throw dsp::AnalysisFailure(kAccessCodeCut, "the capture ends inside the LE access address or PDU header");
     return false;
   }
-  bits = SliceBits(f, pre1);
+  bits = SliceBits(d, pre1);
   model = FitDeviation(f, bits, start + 1, usable);
 
   LeFigures le;

@@ -218,3 +218,23 @@ TEST(BluetoothAnalysis, CutBurstIsMeasuredWithoutACrc) {
   EXPECT_NEAR(r.deltaF1->average, 160e3, 2e3);
   EXPECT_FALSE(r.bursts[0].complete);
 }
+
+// With noise that breaks a few bits of the sync word, the access code is
+// still found: the least reliable bits are tried flipped. At 17 dB in 1 MHz
+// (the noise spread over the whole 80 MHz) the sync word comes out exactly
+// right in only 2 of these 10 packets (seeds 101..110); with the flips, in
+// all of them.
+TEST(BluetoothAnalysis, NoisyAccessCodeIsFound) {
+  int found = 0;
+  for (std::uint64_t seed = 101; seed <= 110; ++seed) {
+    const auto c = MakeCapture(BrWaveform("DH1", Pattern::Prbs9, 27), 20.0, 20.0, 17.0, 1e6, seed);
+    try {
+      const auto r = Analyse(c, 1.0);
+      if (r.analysisType.rfind("BR", 0) == 0) ++found;
+    } catch (const emu::dsp::AnalysisFailure& f) {
+      std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), f.what());
+    }
+  }
+  std::printf("found %d of 10 at 17 dB\n", found);
+  EXPECT_EQ(found, 10);
+}
