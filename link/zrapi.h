@@ -54,6 +54,8 @@ class ZRAPI_API zrapiMeasurement {
   void Assign(const double* realPart, const double* imagPart, int count);
   void Assign(const std::vector<double>& realPart);
   void Assign(const std::vector<double>& realPart, const std::vector<double>& imagPart);
+  // Takes the vector's storage instead of copying it.
+  void Assign(std::vector<double>&& realPart);
   void AssignScalar(double value);
   void Clear();
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "control/script_queue.h"
 #include "dsp/analysis_failure.h"
@@ -94,7 +95,8 @@ std::unique_ptr<zrapiResultPower> PowerResult(const zrapiCapture& capture,
   return result;
 }
 
-zrapiResultFFT* FftResult(const dsp::Spectrum& spectrum, bool overrange) {
+// The trace vectors move into the result (some 150 kB each at 100 kHz).
+zrapiResultFFT* FftResult(dsp::Spectrum&& spectrum, bool overrange) {
   auto* result = new zrapiResultFFT();
   result->valid = 1;
   result->warning = spectrum.warning || overrange ? 1 : 0;
@@ -106,8 +108,6 @@ zrapiResultFFT* FftResult(const dsp::Spectrum& spectrum, bool overrange) {
   } else if (spectrum.warning) {
     result->error = result->Text(spectrum.note);
   }
-  result->x.Assign(spectrum.freqHz);
-  result->y.Assign(spectrum.powerDbm);
   result->length.AssignScalar(static_cast<double>(spectrum.freqHz.size()));
   result->res_bw.AssignScalar(spectrum.resBwHz);
   result->noise_bw.AssignScalar(spectrum.noiseBwHz);
@@ -115,6 +115,8 @@ zrapiResultFFT* FftResult(const dsp::Spectrum& spectrum, bool overrange) {
   result->Freq_start.AssignScalar(spectrum.freqHz.front());
   result->Freq_stop.AssignScalar(spectrum.freqHz.back());
   result->Delta_freq.AssignScalar(spectrum.binSpacingHz);
+  result->x.Assign(std::move(spectrum.freqHz));
+  result->y.Assign(std::move(spectrum.powerDbm));
   return result;
 }
 
@@ -130,7 +132,7 @@ std::unique_ptr<zrapiResult> SpectrumResult(const zrapiCapture& capture,
                                        capture.sampleRate, settings, spectrum, error)) {
       throw dsp::AnalysisFailure(rc, error);
     }
-    return std::unique_ptr<zrapiResult>(FftResult(spectrum, CaptureClipped(capture)));
+    return std::unique_ptr<zrapiResult>(FftResult(std::move(spectrum), CaptureClipped(capture)));
   }
 
   if (!(capture.freqSide1Hz < capture.freqCenterHz && capture.freqCenterHz < capture.freqSide2Hz)) {
@@ -157,7 +159,7 @@ std::unique_ptr<zrapiResult> SpectrumResult(const zrapiCapture& capture,
     joined.note = "the side bands do not cover +-60 MHz around the centre";
   }
   auto result = std::make_unique<zrapiResultHT40>();
-  result->Add(FftResult(joined, CaptureClipped(capture)));
+  result->Add(FftResult(std::move(joined), CaptureClipped(capture)));
   return result;
 }
 

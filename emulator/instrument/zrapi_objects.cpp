@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "memory/sample_memory.h"
 #include "zrapi.h"
@@ -34,6 +35,14 @@ void zrapiMeasurement::Assign(const std::vector<double>& realPart,
                               const std::vector<double>& imagPart) {
   const std::size_t n = realPart.size() < imagPart.size() ? realPart.size() : imagPart.size();
   Assign(realPart.data(), imagPart.data(), static_cast<int>(n));
+}
+
+void zrapiMeasurement::Assign(std::vector<double>&& realPart) {
+  ownedReal_ = std::move(realPart);
+  ownedImag_.clear();
+  real = ownedReal_.empty() ? nullptr : ownedReal_.data();
+  imag = nullptr;
+  length = static_cast<int>(ownedReal_.size());
 }
 
 void zrapiMeasurement::AssignScalar(double value) { Assign(&value, nullptr, 1); }
