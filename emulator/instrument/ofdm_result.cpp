@@ -37,12 +37,9 @@ RxSettings SettingsOf(const zrapiAnalysisOFDM& analysis) {
 
 std::unique_ptr<zrapiResultOFDM> AnalyzeOfdmCapture(const zrapiCapture& capture,
                                                     const zrapiAnalysisOFDM& analysis) {
-  // The capture as complex samples, in a buffer kept from one packet to the next.
-  thread_local std::vector<Complex> samples;
-  samples.resize(static_cast<std::size_t>(capture.numSamples));
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = {capture.realSamples[i], capture.imagSamples != nullptr ? capture.imagSamples[i] : 0.0};
-  }
+  // Read in place: the receiver takes the packet's region out of the two arrays.
+  const CaptureSamples samples(capture.realSamples, capture.imagSamples,
+                               static_cast<std::size_t>(std::max(capture.numSamples, 0)));
   const PacketAnalysis a = AnalyzePacket(samples, capture.sampleRate, SettingsOf(analysis));
 
   auto r = std::make_unique<zrapiResultOFDM>();

@@ -11,6 +11,7 @@
 #include "dsp/quarter_decimator.h"
 #include "dsp/resampler.h"
 #include "wlan/ofdm/legacy_signal_field.h"
+#include "wlan/ofdm/ofdm_burst_scan.h"
 #include "wlan/ofdm/ofdm_channel.h"
 #include "wlan/ofdm/ofdm_clock_error.h"
 #include "wlan/ofdm/ofdm_decode.h"
@@ -33,6 +34,10 @@ constexpr double kMarginSec = 2e-6;
 // The preamble and SIGNAL last 20 us; a burst is brought to 20 MS/s over at
 // least this much and the search's reach beyond its start.
 constexpr double kPreambleSec = 24e-6;
+// The longest 802.11a/g packet: preamble, SIGNAL and 1366 DATA symbols
+// (4095 octets at 6 Mbit/s), 5.484 ms. A burst longer than that (a capture
+// of unbroken signal) is brought to 20 MS/s no further at first.
+constexpr double kLongestPacketSec = 5.5e-3;
 
 std::size_t Bin(int k) { return static_cast<std::size_t>(phy::FftBin(k)); }
 
@@ -80,9 +85,10 @@ void Transform(const std::vector<Complex>& x, std::size_t pos, Complex* out) {
 
 // The capture stretch [begin, end) at 20 MS/s; 20 MS/s input is copied, the
 // tester's 80 MS/s goes through the dedicated decimate-by-four filter.
-std::vector<Complex> ToCoreRate(std::span<const Complex> capture, std::size_t begin, std::size_t end,
+std::vector<Complex> ToCoreRate(const CaptureSamples& capture, std::size_t begin, std::size_t end,
                                 double sampleRate) {
-  const auto part = capture.subspan(begin, end - begin);
+  std::vector<Complex> copied;
+  const std::span<const Complex> part = capture.Region(begin, end, copied);
   if (sampleRate == kCoreRate) return {part.begin(), part.end()};
   if (sampleRate == 4.0 * kCoreRate) {
     std::vector<Complex> out;
@@ -124,15 +130,18 @@ struct Acquired {
 
 // The preamble and SIGNAL of one burst. Throws AnalysisFailure when the
 // burst is not a whole 802.11a/g packet.
-Acquired Acquire(std::span<const Complex> view, double sampleRate, const BurstSpan& burst, std::size_t margin,
+Acquired Acquire(const CaptureSamples& view, double sampleRate, const BurstSpan& burst, std::size_t margin,
                  const char* endText, const RxSettings& settings, StageClock& clock) {
   Acquired a;
   a.burst = burst;
   const double ratio = sampleRate / kCoreRate;
   a.regionStart = burst.start > margin ? burst.start - margin : 0;
-  // At least the preamble and SIGNAL, however short the burst looked.
+  // At least the preamble and SIGNAL, however short the burst looked, and
+  // no more than the longest packet, however long it goes on.
   const auto preambleSpan = static_cast<std::size_t>(std::ceil(kPreambleSec * sampleRate));
-  a.regionStop = std::min(view.size(), std::max(burst.stop, burst.start + preambleSpan) + margin);
+  const auto longest = static_cast<std::size_t>(std::ceil(kLongestPacketSec * sampleRate));
+  a.regionStop =
+      std::min(view.size(), std::clamp(burst.stop, burst.start + preambleSpan, burst.start + longest) + margin);
   a.x = ToCoreRate(view, a.regionStart, a.regionStop, sampleRate);
   std::vector<Complex>& x = a.x;
   const auto burstCore = static_cast<std::size_t>(static_cast<double>(burst.start - a.regionStart) / ratio);
@@ -184,6 +193,11 @@ Acquired Acquire(std::span<const Complex> view, double sampleRate, const BurstSp
 
 PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate, const RxSettings& settings,
                              StageTimes* times) {
+  return AnalyzePacket(CaptureSamples(capture), sampleRate, settings, times);
+}
+
+PacketAnalysis AnalyzePacket(const CaptureSamples& capture, double sampleRate, const RxSettings& settings,
+                             StageTimes* times) {
   CheckSettings(settings);
   if (!(sampleRate >= kCoreRate) || !std::isfinite(sampleRate)) {
     throw AnalysisFailure(kBadSettings, "OFDM analysis needs a finite sample rate of at least 20 MS/s");
@@ -192,19 +206,19 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   PacketAnalysis out;
 
   // Front end: the analysed samples, the burst, and the burst at 20 MS/s.
-  std::span<const Complex> view = capture;
+  CaptureSamples view = capture;
   bool limited = false;
   if (settings.maxAnalysisTimeSec > 0.0) {
     const double limit = std::floor(settings.maxAnalysisTimeSec * sampleRate);
     if (limit < static_cast<double>(capture.size())) {
-      view = capture.first(static_cast<std::size_t>(limit));
+      view = capture.First(static_cast<std::size_t>(limit));
       limited = true;
     }
   }
-  // |x|^2 of the capture's samples, kept from one packet to the next.
-  thread_local std::vector<double> power;
-  const MaxAndSum wholePower = SamplePower(view, power);
-  const std::vector<BurstSpan> bursts = DetectBursts(power, sampleRate, settings.burstThresholdDb);
+  // The capture is read in place a block at a time, and a burst is looked
+  // for only until one is a whole packet: time and memory follow the
+  // packet, not the capture.
+  BurstScan scan(view, sampleRate, settings.burstThresholdDb);
   const double ratio = sampleRate / kCoreRate;
   const auto margin = static_cast<std::size_t>(std::ceil(kMarginSec * sampleRate));
   const char* endText = limited ? "maxAnalysisTimeSec ends the analysis inside the preamble"
@@ -218,7 +232,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   Acquired packet;
   std::optional<AnalysisFailure> refusal;
   bool acquired = false;
-  for (const BurstSpan& candidate : bursts) {
+  for (BurstSpan candidate; scan.Next(candidate);) {
     try {
       packet = Acquire(view, sampleRate, candidate, margin, endText, settings, clock);
       acquired = true;
@@ -227,7 +241,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
       if (!refusal || (refusal->Code() == kNoPacket && failure.Code() != kNoPacket)) refusal = failure;
     }
   }
-  if (!acquired) throw *refusal;
+  if (!acquired) throw refusal ? *refusal : AnalysisFailure(kNoPacket, "no burst in the capture");
   std::vector<Complex>& x = packet.x;
   const BurstSpan burst = packet.burst;
   const std::size_t regionStart = packet.regionStart;
@@ -387,8 +401,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
                           phy::kSymbolLength / 2.0;
     out.freqVectorTimeSec.push_back((static_cast<double>(regionStart) + middle * ratio) / sampleRate);
   }
-  const BurstPower burstPower = MeasureBurstPower(power, wholePower, burst.start, burst.stop,
-                                                  static_cast<std::size_t>(std::lround(4e-6 * sampleRate)));
+  const BurstPower burstPower = scan.PowerOf(burst, static_cast<std::size_t>(std::lround(4e-6 * sampleRate)));
   out.rmsPowerDbm = ToDbm(burstPower.averageMw);
   out.rmsPowerNoGapDbm = ToDbm(burstPower.averageNoGapMw);
   out.peakPowerDbm = ToDbm(burstPower.peakMw);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/capture_samples.h"
 #include "wlan/ofdm/ofdm_frame.h"
 
 namespace emu::dsp::ofdm {
@@ -66,6 +67,11 @@ struct PacketAnalysis {
 
 // Analyses the first packet of `capture` (complex baseband at sampleRate).
 // Throws AnalysisFailure with a code of ofdm_frame.h and a readable text.
+// Time and memory follow the packet, not the capture: the capture is read a
+// block at a time (power figures over all of it, the first burst) and only
+// the packet's region is converted to 20 MS/s.
+PacketAnalysis AnalyzePacket(const CaptureSamples& capture, double sampleRate, const RxSettings& settings,
+                             StageTimes* times = nullptr);
 PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate,
                              const RxSettings& settings, StageTimes* times = nullptr);
 

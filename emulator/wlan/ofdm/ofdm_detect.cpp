@@ -243,64 +243,10 @@ struct Stored {
 #endif
 };
 
-// |x[n]|^2, stored to power[n] as it is taken (each sample's value may be
-// asked for more than once).
-struct Squared {
-  const Complex* x;
-  double* power;
-  double operator()(std::size_t n) const {
-    power[n] = x[n].real() * x[n].real() + x[n].imag() * x[n].imag();
-    return power[n];
-  }
-#if defined(__SSE2__)
-  // Two samples' (re, im) unpacked into real and imaginary parts: the same
-  // products and sum.
-  __m128d Two(std::size_t n) const {
-    const __m128d first = _mm_loadu_pd(reinterpret_cast<const double*>(x + n));
-    const __m128d second = _mm_loadu_pd(reinterpret_cast<const double*>(x + n + 1));
-    const __m128d re = _mm_unpacklo_pd(first, second), im = _mm_unpackhi_pd(first, second);
-    const __m128d p = _mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im));
-    _mm_storeu_pd(power + n, p);
-    return p;
-  }
-#endif
-};
-
 }  // namespace
 
 MaxAndSum LargestAndTotal(std::span<const double> values) {
   return LargestAndTotalOf(values.size(), Stored{values.data()});
-}
-
-MaxAndSum SamplePower(std::span<const Complex> x, std::vector<double>& power) {
-  power.resize(x.size());
-  return LargestAndTotalOf(x.size(), Squared{x.data(), power.data()});
-}
-
-std::vector<BurstSpan> DetectBursts(std::span<const double> power, double sampleRate, double thresholdDb) {
-  const std::size_t window =
-      std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.8e-6 * sampleRate)));
-  if (power.size() < window) throw AnalysisFailure(kNoPacket, "the capture is shorter than 0.8 us");
-  thread_local std::vector<double> energy;
-  const double peak = SlidingSums(power, window, energy);
-  const std::size_t count = energy.size();
-  if (!(peak > 0.0)) throw AnalysisFailure(kNoPacket, "no burst: the capture holds only zeros");
-  const double level = peak * std::pow(10.0, -thresholdDb / 10.0);
-  std::vector<BurstSpan> bursts;
-  std::size_t n = 0;
-  while (true) {
-    while (n < count && energy[n] < level) ++n;
-    if (n == count) break;
-    const std::size_t start = n;
-    std::size_t last = n;  // the last position at or above the level
-    for (; n < count && n - last <= window; ++n) {
-      if (!(energy[n] < level)) last = n;
-    }
-    bursts.push_back({start, last + window});
-    n = last + 1;
-    while (n < count && energy[n] < level) ++n;
-  }
-  return bursts;
 }
 
 ShortTrainingSpan FindShortTraining(std::span<const Complex> x, std::size_t from, std::size_t searchLength) {

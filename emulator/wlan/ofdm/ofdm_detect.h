@@ -32,19 +32,6 @@ struct MaxAndSum {
 };
 MaxAndSum LargestAndTotal(std::span<const double> values);
 
-// power[n] = |x[n]|^2 for every sample (resized); returns
-// LargestAndTotal(power), taken in the same pass.
-MaxAndSum SamplePower(std::span<const Complex> x, std::vector<double>& power);
-
-// The bursts of the capture whose sample powers are `power`, in order: a
-// burst starts where the power averaged over 0.8 us (a guard interval, one
-// short training period) reaches thresholdDb below the capture's largest
-// average, and ends where that average falls below it for longer than
-// 0.8 us (so a silence of about 1.6 us or more separates two bursts; a
-// packet's own fluctuations do not). Throws AnalysisFailure (kNoPacket) for a
-// capture without a burst.
-std::vector<BurstSpan> DetectBursts(std::span<const double> power, double sampleRate, double thresholdDb);
-
 // Where a short training was found: its plateau begins at `start` and the
 // metric stays up until `plateauEnd`.
 struct ShortTrainingSpan {

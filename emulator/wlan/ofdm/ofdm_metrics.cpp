@@ -79,19 +79,4 @@ IqImbalance EstimateIqImbalance(std::span<const Complex> rows, std::span<const C
   return iq;
 }
 
-BurstPower MeasureBurstPower(std::span<const double> power, const MaxAndSum& whole, std::size_t burstStart,
-                             std::size_t burstStop, std::size_t window) {
-  BurstPower result;
-  if (power.empty()) return result;
-  result.averageMw = whole.sum / static_cast<double>(power.size());
-  result.peakMw = whole.max;
-  burstStop = std::min(burstStop, power.size());
-  if (burstStop <= burstStart) return result;
-  const auto burst = power.subspan(burstStart, burstStop - burstStart);
-  result.averageNoGapMw = LargestAndTotal(burst).sum / static_cast<double>(burst.size());
-  window = std::clamp<std::size_t>(window, 1, burst.size());
-  result.maxWindowMw = LargestSlidingSum(burst, window) / static_cast<double>(window);
-  return result;
-}
-
 }  // namespace emu::dsp::ofdm

@@ -43,19 +43,16 @@ struct IqImbalance {
 IqImbalance EstimateIqImbalance(std::span<const Complex> rows, std::span<const Complex> decided,
                                 const ChannelEstimate& channel, int numSymbols);
 
-// Power of the samples of a capture (`power`: |s|^2 of each, mW), mW: the
-// mean over all of them, the mean over [burstStart, burstStop), the largest
-// single sample, and the largest mean over `window` consecutive samples
-// inside the burst.
+// Power of a capture and of a burst it holds, mW: the mean over all of its
+// samples, the mean over the burst, the largest single sample, and the
+// largest mean over a window of consecutive samples inside the burst
+// (BurstScan::PowerOf).
 struct BurstPower {
   double averageMw = 0.0;
   double averageNoGapMw = 0.0;
   double peakMw = 0.0;
   double maxWindowMw = 0.0;
 };
-// `whole` is LargestAndTotal(power) (SamplePower returns it).
-BurstPower MeasureBurstPower(std::span<const double> power, const MaxAndSum& whole, std::size_t burstStart,
-                             std::size_t burstStop, std::size_t window);
 
 }  // namespace emu::dsp::ofdm
 
