@@ -4,10 +4,12 @@
 // 20 us apart) at 80 MS/s; the short one is the first of them with its gap,
 // the long one the capture memory's 2^25 samples (about 1 000 packets).
 //
-// Each case runs in a child process of its own, from the same start:
-//   first_packet_ms  wall time of the first AnalyzeOfdmCapture in the process
-//                    (its buffers grow and its pages are touched for the
-//                    first time), the benchmark's reported time;
+// Each case runs in a child process of its own, from the same start. Times
+// are the processor time of the analysing thread (the machine may be shared
+// with other work), wall time beside them:
+//   first_packet_ms  the first AnalyzeOfdmCapture in the process (its
+//                    buffers grow and its pages are touched for the first
+//                    time), the benchmark's reported time; first_wall_ms;
 //   again_ms         the same call repeated (median of 5);
 //   peak_MB          resident memory above what the process held with the
 //                    capture made and before the first analysis (the peak,
@@ -96,7 +98,7 @@ bool ResetPeak() {
 }
 
 struct Figures {
-  double firstSec = 0.0, againSec = 0.0, peakBytes = 0.0, keptBytes = 0.0;
+  double firstSec = 0.0, firstWallSec = 0.0, againSec = 0.0, peakBytes = 0.0, keptBytes = 0.0;
   int ok = 0;
 };
 
@@ -115,8 +117,10 @@ Figures Measure(std::size_t samples) {
       return f;
     }
     const auto t0 = Clock::now();
+    const double cpu0 = zrbench::ThreadSeconds();
     const auto result = emu::dsp::ofdm::AnalyzeOfdmCapture(capture, analysis);
-    f.firstSec = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.firstSec = zrbench::ThreadSeconds() - cpu0;
+    f.firstWallSec = std::chrono::duration<double>(Clock::now() - t0).count();
     f.peakBytes = StatusBytes("VmHWM") - before;
     // Random octets carry no valid FCS: the packet counts as analysed when
     // SIGNAL and the whole PSDU came out.
@@ -126,9 +130,9 @@ Figures Measure(std::size_t samples) {
     }
     std::vector<double> again;
     for (int i = 0; i < 5; ++i) {
-      const auto t1 = Clock::now();
+      const double cpu1 = zrbench::ThreadSeconds();
       benchmark::DoNotOptimize(emu::dsp::ofdm::AnalyzeOfdmCapture(capture, analysis));
-      again.push_back(std::chrono::duration<double>(Clock::now() - t1).count());
+      again.push_back(zrbench::ThreadSeconds() - cpu1);
     }
     f.againSec = zrbench::Median(again);
   }
@@ -175,6 +179,7 @@ void BM_FirstPacket(benchmark::State& state) {
   }
   state.counters["samples"] = static_cast<double>(samples);
   state.counters["first_packet_ms"] = 1e3 * f.firstSec;
+  state.counters["first_wall_ms"] = 1e3 * f.firstWallSec;
   state.counters["again_ms"] = 1e3 * f.againSec;
   state.counters["peak_MB"] = f.peakBytes / 1e6;
   state.counters["kept_MB"] = f.keptBytes / 1e6;
