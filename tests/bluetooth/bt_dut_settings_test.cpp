@@ -1,11 +1,14 @@
 // The Bluetooth settings of the modelled DUT: what it refuses, with the
-// setting named, and that it keeps its previous state then.
+// setting named, and the waveform file it writes for the generator.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "bluetooth/bt_analysis.h"
 #include "control/zremu_control.h"
 #include "control/zremu_dut.h"
+#include "files/capture_file.h"
 
 namespace {
 
@@ -51,3 +54,29 @@ TEST(BluetoothDut, RefusesSettingsOutsideTheirRanges) {
 }
 
 }  // namespace
+
+// The generator plays what the DUT would send: its waveform file holds the
+// packet at the DUT's level, which the analyser decodes.
+TEST(BluetoothDut, WaveformFileHoldsThePacket) {
+  ZREMU_Reset();
+  ZREMU_DutTransmitter c;
+  ZREMU_DutDefaults(&c);
+  c.waveform = ZREMU_DUT_BLUETOOTH_BURST;
+  c.btPacket = ZREMU_BT_2DH1;
+  c.levelDbm = -20.0;
+  c.idleUs = 50.0;
+  ASSERT_EQ(ZREMU_DutWriteWaveform(&c, 3, "bt_2dh1.mod"), 0) << ZREMU_DutLastError();
+  zrapiCapture file;
+  std::string error;
+  ASSERT_EQ(emu::LoadCaptureFile("bt_2dh1.mod", file, error), 0) << error;
+  // The file starts with the packet: give the analyser a quiet lead.
+  std::vector<double> re(800, 0.0);
+  std::vector<double> im(800, 0.0);
+  re.insert(re.end(), file.realSamples, file.realSamples + file.numSamples);
+  im.insert(im.end(), file.imagSamples, file.imagSamples + file.numSamples);
+  const auto r = emu::bt::AnalyseBluetooth(re.data(), im.data(), re.size(), 80e6, 0.0, 0);
+  EXPECT_EQ(r.analysisType, "EDR 2-DH1");
+  EXPECT_EQ(r.payloadErrors.value_or(-1), 0);
+  EXPECT_NEAR(r.bursts.at(0).averageDbm, -20.0, 0.3);
+  EXPECT_NEAR(r.freqEstHz, 0.0, 1e3);
+}
