@@ -16,6 +16,7 @@
 #include "wlan/ofdm/ofdm_clock_error.h"
 #include "wlan/ofdm/ofdm_decode.h"
 #include "wlan/ofdm/ofdm_demap.h"
+#include "wlan/ofdm/ofdm_format.h"
 #include "wlan/ofdm/ofdm_detect.h"
 #include "wlan/ofdm/ofdm_metrics.h"
 #include "wlan/ofdm/ofdm_phase_noise.h"
@@ -31,9 +32,10 @@ constexpr std::size_t kBins = phy::kFftSize;
 // Samples of the capture kept before the burst and after it when it is
 // brought to 20 MS/s, so the resampler's edges stay clear of the packet.
 constexpr double kMarginSec = 2e-6;
-// The preamble and SIGNAL last 20 us; a burst is brought to 20 MS/s over at
-// least this much and the search's reach beyond its start.
-constexpr double kPreambleSec = 24e-6;
+// The preamble and SIGNAL last 20 us, and the format shows in the two
+// symbols after them: a burst is brought to 20 MS/s over at least this much
+// and the search's reach beyond its start.
+constexpr double kPreambleSec = 28e-6;
 // The longest 802.11a/g packet: preamble, SIGNAL and 1366 DATA symbols
 // (4095 octets at 6 Mbit/s), 5.484 ms. A burst longer than that (a capture
 // of unbroken signal) is brought to 20 MS/s no further at first.
@@ -128,6 +130,30 @@ struct Acquired {
   SignalField signal;
 };
 
+// An HT-mixed or VHT packet behind the legacy preamble and a SIGNAL at
+// 6 Mbit/s (ofdm_format.h) is refused: its DATA field is not 802.11a/g.
+void RefuseOtherFormats(const Acquired& a) {
+  const std::size_t windowOffset = phy::kGuardLength - kTimingBackoff;
+  const std::size_t second = a.lts + SymbolStart(2) + windowOffset;
+  if (a.signal.rate->rateMbps != 6 || second + kBins > a.x.size()) return;
+  std::array<Complex, kBins> bins[2];
+  for (std::size_t s = 0; s < 2; ++s) {
+    Transform(a.x, a.lts + SymbolStart(static_cast<int>(s) + 1) + windowOffset, bins[s].data());
+    for (std::size_t b = 0; b < kBins; ++b) bins[s][b] *= a.channel.inverse[b];
+  }
+  switch (DetectFormat(bins[0], bins[1], a.channel)) {
+    case PacketFormat::kHtMixed:
+      throw AnalysisFailure(kOtherFormat,
+                            "an 802.11n HT-mixed packet: the two symbols after L-SIG are QBPSK (HT-SIG, 19.3.9.4.3); "
+                            "the 802.11n analysis takes it");
+    case PacketFormat::kVht:
+      throw AnalysisFailure(kOtherFormat,
+                            "an 802.11ac VHT packet: the second symbol after L-SIG is QBPSK (VHT-SIG-A, 21.3.8.3.3)");
+    case PacketFormat::kLegacy:
+      break;
+  }
+}
+
 // The preamble and SIGNAL of one burst. Throws AnalysisFailure when the
 // burst is not a whole 802.11a/g packet.
 Acquired Acquire(const CaptureSamples& view, double sampleRate, const BurstSpan& burst, std::size_t margin,
@@ -185,6 +211,7 @@ Acquired Acquire(const CaptureSamples& view, double sampleRate, const BurstSpan&
     SoftBits(signalBins[bin] * signalTurn, 1, std::norm(channel.h[bin]) / a.meanChannelPower, &signalSoft[d]);
   }
   a.signal = DecodeSignalField(signalSoft);
+  RefuseOtherFormats(a);
   clock.Mark(StageTimes::kSignal);
   return a;
 }

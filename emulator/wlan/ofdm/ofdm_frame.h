@@ -19,7 +19,8 @@ namespace phy = emu::phy::ofdm;
 // Failure codes of the analysis (the extension library reports them plus 1000).
 inline constexpr int kNoPacket = 40;        // no burst, or a burst without 802.11a/g training
 inline constexpr int kBadSignalField = 41;  // SIGNAL: unknown rate, parity error, bad length or tail
-inline constexpr int kPacketCutOff = 42;    // the capture ends before the packet SIGNAL announces
+inline constexpr int kPacketCutOff = 42;    // the capture holds only part of the packet (its end or its start)
+inline constexpr int kOtherFormat = 43;     // a later amendment's packet behind a legacy preamble (802.11n, ac)
 inline constexpr int kBadSettings = 12;     // an analysis setting outside its range
 
 // A failure of one packet's analysis (dsp/analysis_failure.h).
