@@ -408,12 +408,19 @@ PacketAnalysis AnalyzePacket(const CaptureSamples& capture, double sampleRate, c
   const std::vector<Complex>& reference = sent.empty() ? decided : sent;
   // The drift the tracking left, fitted with the channel estimate's own
   // error (ofdm_clock_error.h): that fit's error is the reported one's.
-  if (settings.symbolTimingCorrection == 2) drift += ClockDriftAgainstReference(rows, reference, channel, count);
+  // Each symbol's common phase against the reference comes out of that fit
+  // for the phase noise below.
+  std::vector<Complex> common;
+  std::vector<double> commonWeight;
+  if (settings.symbolTimingCorrection == 2) {
+    drift += ClockDriftAgainstReference(rows, reference, channel, count, &common, &commonWeight);
+  }
   out.clockErrPpm = drift * 1e6;
   const IqImbalance iq = EstimateIqImbalance(corrected, reference, channel, count);
   out.iqGain = iq.gain;
   out.iqPhaseDeg = iq.phaseRad * 180.0 / std::numbers::pi;
-  out.rmsPhaseNoiseDeg = RmsPhaseNoise(rows, reference, channel, count) * 180.0 / std::numbers::pi;
+  out.rmsPhaseNoiseDeg =
+      RmsPhaseNoise(rows, reference, channel, count, common, commonWeight) * 180.0 / std::numbers::pi;
   // Carrier offset along the packet: the estimate plus the rate of change
   // of each symbol's common phase (zero at the long training).
   double previousPhase = 0.0;

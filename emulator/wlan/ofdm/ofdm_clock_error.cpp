@@ -1,5 +1,6 @@
 #include "wlan/ofdm/ofdm_clock_error.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -8,7 +9,10 @@
 
 namespace emu::dsp::ofdm {
 double ClockDriftAgainstReference(std::span<const Complex> rows, std::span<const Complex> reference,
-                                  const ChannelEstimate& channel, int numSymbols) {
+                                  const ChannelEstimate& channel, int numSymbols, std::vector<Complex>* common,
+                                  std::vector<double>* weight) {
+  if (common != nullptr) common->assign(static_cast<std::size_t>(std::max(numSymbols, 0)), Complex());
+  if (weight != nullptr) weight->assign(static_cast<std::size_t>(std::max(numSymbols, 0)), 0.0);
   std::array<double, kNumOccupied> channelPower{};
   ForEachOccupied([&](std::size_t i, std::size_t bin) { channelPower[i] = std::norm(channel.h[bin]); });
   // Per subcarrier over the symbols, without its channel power and its
@@ -21,7 +25,7 @@ double ClockDriftAgainstReference(std::span<const Complex> rows, std::span<const
     const Complex* x = reference.data() + static_cast<std::size_t>(n) * phy::kFftSize;
     // Each subcarrier turned by its sent point (zero where there is none),
     // then about the symbol's common phase (their weighted sum).
-    double commonRe = 0.0, commonIm = 0.0;
+    double commonRe = 0.0, commonIm = 0.0, weighted = 0.0;
     ForEachOccupied([&](std::size_t i, std::size_t bin) {
       const Complex t = Multiply(y[bin], std::conj(x[bin]));
       turnedRe[i] = t.real();
@@ -29,7 +33,10 @@ double ClockDriftAgainstReference(std::span<const Complex> rows, std::span<const
       pointPower[i] = std::norm(x[bin]);
       commonRe += channelPower[i] * t.real();
       commonIm += channelPower[i] * t.imag();
+      weighted += channelPower[i] * pointPower[i];
     });
+    if (common != nullptr) (*common)[static_cast<std::size_t>(n)] = Complex(commonRe, commonIm);
+    if (weight != nullptr) (*weight)[static_cast<std::size_t>(n)] = weighted;
     const double size = std::hypot(commonRe, commonIm);
     const double cosine = size > 0.0 ? commonRe / size : 1.0;
     const double sine = size > 0.0 ? -commonIm / size : 0.0;

@@ -37,6 +37,7 @@
 #define ZREMU_WLAN_OFDM_OFDM_CLOCK_ERROR_H
 
 #include <span>
+#include <vector>
 
 #include "wlan/ofdm/ofdm_channel.h"
 #include "wlan/ofdm/ofdm_frame.h"
@@ -47,8 +48,12 @@ namespace emu::dsp::ofdm {
 // `rows` (numSymbols rows of 64 equalised bins, FFT order, as tracking
 // leaves them), against `reference`: the sent points of every subcarrier
 // (the decoded bits encoded again), or zero where a subcarrier is not used.
+// `common` and `weight`, when given, receive each symbol's
+// sum_k |H_k|^2 Y_kn X_kn* (its common phase) and sum_k |H_k|^2 |X_kn|^2,
+// which RmsPhaseNoise takes rather than reading the rows again.
 double ClockDriftAgainstReference(std::span<const Complex> rows, std::span<const Complex> reference,
-                                  const ChannelEstimate& channel, int numSymbols);
+                                  const ChannelEstimate& channel, int numSymbols,
+                                  std::vector<Complex>* common = nullptr, std::vector<double>* weight = nullptr);
 
 }  // namespace emu::dsp::ofdm
 

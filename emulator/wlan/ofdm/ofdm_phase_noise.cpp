@@ -9,7 +9,8 @@
 namespace emu::dsp::ofdm {
 
 double RmsPhaseNoise(std::span<const Complex> rows, std::span<const Complex> reference,
-                     const ChannelEstimate& channel, int numSymbols) {
+                     const ChannelEstimate& channel, int numSymbols, std::span<const Complex> common,
+                     std::span<const double> weightSum) {
   if (numSymbols < 3) return 0.0;
   const auto count = static_cast<std::size_t>(numSymbols);
   std::array<double, kNumOccupied> weight{};
@@ -27,12 +28,18 @@ double RmsPhaseNoise(std::span<const Complex> rows, std::span<const Complex> ref
     const Complex* y = rows.data() + n * phy::kFftSize;
     const Complex* x = reference.data() + n * phy::kFftSize;
     double sumRe = 0.0, sumIm = 0.0, power = 0.0;
-    ForEachOccupied([&](std::size_t i, std::size_t bin) {
-      const Complex t = Multiply(y[bin], std::conj(x[bin]));
-      sumRe += weight[i] * t.real();
-      sumIm += weight[i] * t.imag();
-      power += weight[i] * std::norm(x[bin]);
-    });
+    if (common.size() == count && weightSum.size() == count) {
+      sumRe = common[n].real();
+      sumIm = common[n].imag();
+      power = weightSum[n];
+    } else {
+      ForEachOccupied([&](std::size_t i, std::size_t bin) {
+        const Complex t = Multiply(y[bin], std::conj(x[bin]));
+        sumRe += weight[i] * t.real();
+        sumIm += weight[i] * t.imag();
+        power += weight[i] * std::norm(x[bin]);
+      });
+    }
     phase[n] = std::atan2(sumIm, sumRe);
     total[n] = power;
     if (!(power > 0.0)) continue;

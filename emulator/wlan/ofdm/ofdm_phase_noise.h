@@ -35,9 +35,13 @@ namespace emu::dsp::ofdm {
 // RMS phase noise, radians, of `rows` (numSymbols rows of 64 bins, FFT
 // order, equalised by `channel`, the clock drift taken out, no common phase
 // correction) against `reference` (the sent points, zero where a subcarrier
-// has none). 0 for fewer than three symbols.
+// has none). 0 for fewer than three symbols. `common` and `weight`, when
+// not empty, are what ClockDriftAgainstReference gave for the same rows
+// and reference (each symbol's sum_k |H_k|^2 Y_kn X_kn* and
+// sum_k |H_k|^2 |X_kn|^2); otherwise they are computed here.
 double RmsPhaseNoise(std::span<const Complex> rows, std::span<const Complex> reference,
-                     const ChannelEstimate& channel, int numSymbols);
+                     const ChannelEstimate& channel, int numSymbols, std::span<const Complex> common = {},
+                     std::span<const double> weight = {});
 
 }  // namespace emu::dsp::ofdm
 
