@@ -238,3 +238,18 @@ TEST(BluetoothAnalysis, NoisyAccessCodeIsFound) {
   std::printf("found %d of 10 at 17 dB\n", found);
   EXPECT_EQ(found, 10);
 }
+
+// Adjacent channel power: the carrier's channel holds the packet's power,
+// the neighbours at +-2 MHz and beyond lie far below it; a range past the
+// captured +-40 MHz is not measured, and says why.
+TEST(BluetoothAnalysis, AdjacentChannelPower) {
+  const auto r = Analyse(MakeCapture(BrWaveform("DH1", Pattern::Prbs9, 27)), 0.0, 3);
+  ASSERT_TRUE(r.acpValid);
+  ASSERT_EQ(r.acpDbm.size(), 7U);
+  EXPECT_NEAR(r.acpDbm[3], 0.0, 0.3);  // unit power: 0 dBm
+  for (std::size_t k : {0U, 1U, 5U, 6U}) EXPECT_LT(r.acpDbm[k], -40.0) << k;
+  const auto far = Analyse(MakeCapture(BrWaveform("DH1", Pattern::Prbs9, 27)), 0.0, 40);
+  EXPECT_FALSE(far.acpValid);
+  EXPECT_NE(far.acpMessage.find("beyond the captured band"), std::string::npos) << far.acpMessage;
+  EXPECT_TRUE(far.acpDbm.empty());
+}
