@@ -231,7 +231,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   // first decisions stand.
   const double shiftStart = (fine.t0 - grid.t0) / grid.step;
   const double shiftEnd = shiftStart + d.endChip * (fine.step - grid.step) / grid.step;
-  if (std::max(std::abs(shiftStart), std::abs(shiftEnd)) > 0.1) {
+  if (std::max(std::abs(shiftStart), std::abs(shiftEnd)) > 0.1 || chips.size() < static_cast<std::size_t>(d.endChip)) {
     d = Decide(chips, burst.startsAtCapture);
     timer.Stop(StageTimes::kDecide);
   }
