@@ -127,3 +127,18 @@ def test_plots_draw_limits_and_keep_the_legend_off_the_points(tmp_path):
     fig = plots.plot_constellation(np.array([0.7 + 0.7j, -0.7 - 0.7j]), 12, file=str(tmp_path / "c.png"))
     legend = fig.axes[0].get_legend().get_window_extent()
     assert legend.x0 >= fig.axes[0].get_window_extent().x1
+
+
+@pytest.mark.parametrize("structure, defaults", [("DutTransmitter", "ZREMU_DutDefaults"),
+                                                 ("DutReceiverConfig", "ZREMU_DutRxDefaults")])
+def test_structures_match_the_control_headers(structure, defaults):
+    # The C defaults fill every member; a Python mirror missing members is
+    # shorter than the C structure and the bytes after it get written.
+    import ctypes
+
+    from zr6050ext import _native
+
+    size = ctypes.sizeof(getattr(_native, structure))
+    buffer = (ctypes.c_ubyte * (size + 256))(*([0xAB] * (size + 256)))
+    getattr(_native.emu, defaults)(ctypes.cast(buffer, ctypes.POINTER(getattr(_native, structure))))
+    assert bytes(buffer[size:]) == b"\xab" * 256

@@ -163,7 +163,9 @@ DUT_MAX_TAPS = 8  # ZREMU_DUT_MAX_TAPS
 
 
 class DutTransmitter(ctypes.Structure):
-    """ZREMU_DutTransmitter of emulator/control/zremu_dut.h."""
+    """ZREMU_DutTransmitter of emulator/control/zremu_dut.h, member for
+    member: a member added there must be added here (a test checks that
+    ZREMU_DutDefaults writes nothing past this structure)."""
 
     _fields_ = [
         ("waveform", I), ("burstUs", D), ("toneOffsetHz", D), ("burstFile", S),
@@ -178,6 +180,10 @@ class DutTransmitter(ctypes.Structure):
         ("multipathTaps", I), ("multipathDelayNs", D * DUT_MAX_TAPS), ("multipathGainDb", D * DUT_MAX_TAPS),
         ("multipathPhaseDeg", D * DUT_MAX_TAPS), ("tiltDb", D),
         ("addPaCompression", I), ("paBackoffDb", D), ("paSmoothness", D),
+        # Bluetooth bursts (DUT_BLUETOOTH)
+        ("btPacket", I), ("btPayloadOctets", I), ("btPattern", I), ("btModulationIndex", D), ("btDriftHz", D),
+        ("btDriftRateHz", D), ("btSymbolTimingPpm", D), ("btEdrRelativePowerDb", D), ("btLap", ctypes.c_uint),
+        ("btUap", I), ("btWhitening", I),
     ]
 
 
