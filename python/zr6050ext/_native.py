@@ -164,8 +164,9 @@ DUT_MAX_TAPS = 8  # ZREMU_DUT_MAX_TAPS
 
 class DutTransmitter(ctypes.Structure):
     """ZREMU_DutTransmitter of emulator/control/zremu_dut.h, member for
-    member: a member added there must be added here (a test checks that
-    ZREMU_DutDefaults writes nothing past this structure)."""
+    member, and a reserve after them: a member added there and not yet here
+    keeps its C default (a test checks that ZREMU_DutDefaults writes nothing
+    past this structure)."""
 
     _fields_ = [
         ("waveform", I), ("burstUs", D), ("toneOffsetHz", D), ("burstFile", S),
@@ -184,6 +185,12 @@ class DutTransmitter(ctypes.Structure):
         ("btPacket", I), ("btPayloadOctets", I), ("btPattern", I), ("btModulationIndex", D), ("btDriftHz", D),
         ("btDriftRateHz", D), ("btSymbolTimingPpm", D), ("btEdrRelativePowerDb", D), ("btLap", ctypes.c_uint),
         ("btUap", I), ("btWhitening", I),
+        # 802.11b bursts
+        ("dsssRateMbps", D), ("dsssLongPreamble", I), ("dsssRampOnUs", D), ("dsssRampOffUs", D),
+        ("dsssRampShape", I),
+        # Room for members the C structure gains before they are mirrored
+        # here: the C side writes its defaults into them, never past the end.
+        ("_reserve", ctypes.c_ubyte * 1024),
     ]
 
 
@@ -194,6 +201,7 @@ class DutReceiverConfig(ctypes.Structure):
         ("listening", I), ("port", I), ("channelHz", D), ("frequencyToleranceHz", D), ("rateIndex", I),
         ("packetBytes", I), ("noiseFigureDb", D), ("maxInputDbm", D), ("ackResponseUs", D),
         ("ackSpreadUs", D), ("seed", ctypes.c_uint),
+        ("_reserve", ctypes.c_ubyte * 256),  # as for DutTransmitter
     ]
 
 

@@ -46,7 +46,7 @@ def dut_transmit(waveform: int = DUT_TONE, level_dbm: float = -10.0, freq_mhz: f
     clockPpm=10, iqGainDb=0.5, addPaCompression=1, paBackoffDb=3."""
     config = DutTransmitter()
     emu.ZREMU_DutDefaults(ctypes.byref(config))
-    known = {name for name, _ in DutTransmitter._fields_}
+    known = {name for name, _ in DutTransmitter._fields_ if not name.startswith("_")}
     for name, value in fields.items():
         if name not in known:
             raise TypeError(f"dut_transmit: no DUT setting '{name}' (see ZREMU_DutTransmitter)")
@@ -93,7 +93,7 @@ def dut_receiver(**settings) -> None:
     config = DutReceiverConfig()
     emu.ZREMU_DutRxDefaults(ctypes.byref(config))
     for key, value in settings.items():
-        if not hasattr(config, key):
+        if key.startswith("_") or not hasattr(config, key):
             raise TypeError(f"unknown DUT receiver setting {key!r}")
         setattr(config, key, value)
     if emu.ZREMU_DutRxConfigure(ctypes.byref(config)) != 0:
