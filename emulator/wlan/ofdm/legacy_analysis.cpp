@@ -133,7 +133,7 @@ struct Acquired {
 // An HT-mixed or VHT packet behind the legacy preamble and a SIGNAL at
 // 6 Mbit/s (ofdm_format.h) is refused: its DATA field is not 802.11a/g.
 void RefuseOtherFormats(const Acquired& a) {
-  const std::size_t windowOffset = phy::kGuardLength - kTimingBackoff;
+  const std::size_t windowOffset = phy::kGuardLength - static_cast<std::size_t>(a.channel.backoff);
   const std::size_t second = a.lts + SymbolStart(2) + windowOffset;
   if (a.signal.rate->rateMbps != 6 || second + kBins > a.x.size()) return;
   std::array<Complex, kBins> bins[2];
@@ -192,17 +192,25 @@ Acquired Acquire(const CaptureSamples& view, double sampleRate, const BurstSpan&
   RemoveOffsets(x, preambleEnd, a.coarse, a.fine, lts);
   clock.Mark(StageTimes::kSync);
 
-  std::array<Complex, kBins> first{}, second{};
-  Transform(x, lts - kTimingBackoff, first.data());
-  Transform(x, lts + kBins - kTimingBackoff, second.data());
-  a.channel = EstimateChannel(first, second);
+  // The channel on the long training with the windows kTimingBackoff early,
+  // then again with them where its impulse response puts them.
+  const auto estimate = [&](int backoff) {
+    std::array<Complex, kBins> first{}, second{};
+    Transform(x, lts - static_cast<std::size_t>(backoff), first.data());
+    Transform(x, lts + kBins - static_cast<std::size_t>(backoff), second.data());
+    a.channel = EstimateChannel(first, second);
+    a.channel.backoff = backoff;
+  };
+  estimate(kTimingBackoff);
+  if (const int backoff = PlaceFftWindow(a.channel); backoff != kTimingBackoff) estimate(backoff);
   const ChannelEstimate& channel = a.channel;
+  const auto backoff = static_cast<std::size_t>(channel.backoff);
   for (int k : kOccupied) a.meanChannelPower += std::norm(channel.h[Bin(k)]) / kNumOccupied;
   clock.Mark(StageTimes::kChannel);
 
   // SIGNAL: BPSK, its own pilot phase (polarity p_0), then decoding.
   std::array<Complex, kBins> signalBins{};
-  Transform(x, lts + SymbolStart(0) + phy::kGuardLength - kTimingBackoff, signalBins.data());
+  Transform(x, lts + SymbolStart(0) + phy::kGuardLength - backoff, signalBins.data());
   for (std::size_t b = 0; b < kBins; ++b) signalBins[b] *= channel.inverse[b];
   const Complex signalTurn = std::polar(1.0, -PilotPhase(signalBins, channel, -1));
   std::array<float, phy::kNumDataSubcarriers> signalSoft{};
@@ -299,7 +307,7 @@ PacketAnalysis AnalyzePacket(const CaptureSamples& capture, double sampleRate, c
     x = ToCoreRate(view, regionStart, regionStop, sampleRate);
     removeBoth(0);
   }
-  const std::size_t windowOffset = phy::kGuardLength - kTimingBackoff;
+  const std::size_t windowOffset = phy::kGuardLength - static_cast<std::size_t>(channel.backoff);
   int held = 0;
   while (held < signal.numDataSymbols &&
          firstData + static_cast<std::size_t>(held) * phy::kSymbolLength + windowOffset + kBins <= x.size()) {

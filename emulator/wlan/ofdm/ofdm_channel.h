@@ -20,6 +20,10 @@ struct ChannelEstimate {
   // transmitter in the same units as H_k, since the standard puts nothing
   // on subcarrier 0 (L_0 = 0).
   Complex dcBin = 0.0;
+  // Samples the FFT windows start before the end of each guard interval (the
+  // long training's symbols cut the same way): kTimingBackoff, or where
+  // PlaceFftWindow puts them.
+  int backoff = kTimingBackoff;
 };
 
 // The estimate from the FFTs (unscaled forward transforms) of the two long
@@ -40,8 +44,19 @@ std::array<Complex, phy::kFftSize> RefineChannel(ChannelEstimate& estimate,
                                                  std::span<const Complex> equalised,
                                                  std::span<const Complex> decided, int numSymbols);
 
+// Where the FFT windows are best placed for this channel (IEEE Std
+// 802.11-2016, 17.3.2.4: the guard interval absorbs the channel's echoes):
+// the estimate, made with windows `estimate.backoff` samples early, is
+// taken to the channel impulse response by an inverse FFT. When its taps
+// within 20 dB of the strongest span delays from -8 to 8 samples of the
+// symbol timing, the windows stay kTimingBackoff early; otherwise the
+// backoff b in 0..16 is returned whose window [-b, 16 - b] of delays is
+// centred on their span. Echoes inside the guard then add to the symbol
+// instead of leaking the next one into it.
+int PlaceFftWindow(const ChannelEstimate& estimate);
+
 // The estimate as reported (hhEst): H_k / 64 with the linear phase of the
-// early FFT window (kTimingBackoff) taken out, so that the sum of |H_k|^2
+// early FFT window (its backoff) taken out, so that the sum of |H_k|^2
 // over the subcarriers is the power of the long training in mW and bin 0
 // holds the carrier leakage on the same scale.
 std::array<Complex, phy::kFftSize> ReportedChannel(const ChannelEstimate& estimate);

@@ -70,6 +70,9 @@ template <typename F>
 // estimate absorbs, since the long training is cut the same way), and the
 // window keeps 8 samples clear of both symbol edges, where a band-limiting
 // filter (the transmitter's, the resampler's) smears one symbol into the next.
+// That is where the windows start on a channel without echoes; where the
+// channel impulse response on the long training shows echoes, the windows
+// move within the guard to take them in (PlaceFftWindow, ofdm_channel.h).
 inline constexpr int kTimingBackoff = 8;
 
 // Data OFDM symbol n (n = 0 is SIGNAL) starts this many samples after the
