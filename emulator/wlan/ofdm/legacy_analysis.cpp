@@ -89,7 +89,9 @@ void Transform(const std::vector<Complex>& x, std::size_t pos, Complex* out) {
 // tester's 80 MS/s goes through the dedicated decimate-by-four filter.
 std::vector<Complex> ToCoreRate(const CaptureSamples& capture, std::size_t begin, std::size_t end,
                                 double sampleRate) {
-  std::vector<Complex> copied;
+  // The region as complex samples when the capture holds separate parts:
+  // kept from one packet to the next, at most the longest packet's region.
+  thread_local std::vector<Complex> copied;
   const std::span<const Complex> part = capture.Region(begin, end, copied);
   if (sampleRate == kCoreRate) return {part.begin(), part.end()};
   if (sampleRate == 4.0 * kCoreRate) {

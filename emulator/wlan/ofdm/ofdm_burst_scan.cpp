@@ -58,24 +58,20 @@ void BurstScan::Load(std::size_t block) {
   loaded_ = block;
 }
 
-double BurstScan::Energy(std::size_t n) {
-  if (n < energyBegin_ || n >= energyEnd_ || loaded_ == static_cast<std::size_t>(-1)) Load(n / kScanBlock);
-  return Buffers().energy[n - energyBegin_];
-}
-
 bool BurstScan::Next(BurstSpan& burst) {
   std::size_t n = next_;
   // The start: blocks whose largest average stays below the level are
   // passed over without being worked out again.
   while (n < count_) {
     const std::size_t block = n / kScanBlock;
-    const std::size_t blockEnd = std::min((block + 1) * kScanBlock, count_);
     if (blockPeaks_[block] < level_) {
-      n = blockEnd;
+      n = std::min((block + 1) * kScanBlock, count_);
       continue;
     }
-    while (n < blockEnd && Energy(n) < level_) ++n;
-    if (n < blockEnd) break;
+    Load(block);
+    const double* energy = Buffers().energy.data();
+    while (n < energyEnd_ && energy[n - energyBegin_] < level_) ++n;
+    if (n < energyEnd_) break;
   }
   if (n >= count_) {
     next_ = count_;
@@ -83,8 +79,12 @@ bool BurstScan::Next(BurstSpan& burst) {
   }
   const std::size_t start = n;
   std::size_t last = n;  // the last position at or above the level
-  for (; n < count_ && n - last <= window_; ++n) {
-    if (!(Energy(n) < level_)) last = n;
+  while (n < count_ && n - last <= window_) {
+    Load(n / kScanBlock);
+    const double* energy = Buffers().energy.data();
+    for (; n < energyEnd_ && n - last <= window_; ++n) {
+      if (!(energy[n - energyBegin_] < level_)) last = n;
+    }
   }
   burst = {start, last + window_};
   next_ = last + 1;

@@ -41,9 +41,9 @@ class BurstScan {
   BurstPower PowerOf(const BurstSpan& burst, std::size_t window);
 
  private:
-  // Makes the block holding 0.8 us average n the loaded one.
+  // Works out block `block` (the 0.8 us averages from block * kScanBlock
+  // on) unless it is the loaded one.
   void Load(std::size_t block);
-  double Energy(std::size_t n);
 
   CaptureSamples capture_;
   std::size_t window_ = 1;
