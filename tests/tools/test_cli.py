@@ -446,3 +446,28 @@ def test_interrupt_stops_cleanly_leaving_no_half_file(tmp_path, args):
         if name.endswith(".sig"):
             with tarfile.open(tmp_path / name) as t:
                 assert len(t.getnames()) >= 2
+
+
+@pytest.mark.parametrize("args, reads", [
+    # A 3 dB cable compensated by 3 dB reads the DUT's own level; an
+    # uncompensated one reads 3 dB low.
+    (["--cable-db", "3", "--loss-db", "3"], -10.0),
+    (["--cable-db", "3"], -13.0),
+    # 1 dB at 2400 MHz rising to 3 dB at 2500 MHz: 1.24 dB at 2412 MHz.
+    (["--cable-db", "1.24", "--loss-table", "loss.txt"], -10.0),
+])
+def test_path_loss_is_compensated(tmp_path, args, reads):
+    (tmp_path / "loss.txt").write_text("# fixture and cable\n2400 1.0\n\n2500, 3.0\n")
+    _, report = measure_json("--packets", "2", "--analyses", "power", *args, cwd=tmp_path)
+    assert abs(row(report, "P_av_no_gap_all_dBm")["average"] - reads) < 0.05
+    if "--loss-table" in args:
+        assert report["settings"]["loss_db"] == pytest.approx(1.24) and "path loss 1.24 dB" in report["title"]
+
+
+@pytest.mark.parametrize("table, says", [("2400 1\nxx\n", "loss.txt:2: write FREQ_MHZ LOSS_DB"),
+                                         ("2500 1\n2400 2\n", "loss.txt:2: frequencies must rise"),
+                                         ("# nothing\n", "no FREQ_MHZ LOSS_DB line")])
+def test_loss_table_errors_name_the_line(tmp_path, table, says):
+    (tmp_path / "loss.txt").write_text(table)
+    done = run("measure", "--loss-table", "loss.txt", cwd=tmp_path)
+    assert done.returncode == 2 and says in done.stderr and done.stdout == ""

@@ -98,15 +98,24 @@ std::vector<double> AveragedTrace(const char* name) {
   return sumMw;
 }
 
+// A level the analyser read at its port, as the DUT's own: the path loss
+// added.
+Row AtDut(Row row, const Limits& limits) {
+  row.average += limits.lossDb;
+  row.minimum += limits.lossDb;
+  row.maximum += limits.lossDb;
+  return row;
+}
+
 void PowerAnalysis(const Session& session, const Signal& signal, const Limits& limits, Report& report) {
   session.Check(ZR6050EXT_AnalyzePower(), "the power analysis");
   // No burst found: NaN, which fails the band.
-  Row power = Averaged("P_av_no_gap_all_dBm", "Power (burst)", "dBm");
+  Row power = AtDut(Averaged("P_av_no_gap_all_dBm", "Power (burst)", "dBm"), limits);
   JudgeWithin(power, limits.expectDbm, limits.powerTolDb);
   report.rows.push_back(power);
-  report.rows.push_back(Averaged("P_peak_all_dBm", "Peak power", "dBm"));
+  report.rows.push_back(AtDut(Averaged("P_peak_all_dBm", "Peak power", "dBm"), limits));
   if (signal.family == Family::kOfdm || signal.family == Family::kHt) {
-    report.rows.push_back(Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm"));
+    report.rows.push_back(AtDut(Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm"), limits));
   }
 }
 
@@ -506,7 +515,7 @@ void RunAnalysis(const Session& session, const std::string& analysis, const Sign
     report.rows.push_back(Averaged("freq_est", "Frequency offset", "Hz"));
   } else if (analysis == "lts") {
     session.Check(ZR6050EXT_AnalyzePowerLts(), "the power-on-LTS analysis");
-    report.rows.push_back(Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm"));
+    report.rows.push_back(AtDut(Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm"), limits));
   }
 }
 

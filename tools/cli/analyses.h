@@ -20,6 +20,9 @@ struct Limits {
   // The station named the rate: the packets must carry it. Otherwise
   // (play without --rate) they are judged by the rate they carry.
   bool rateGiven = true;
+  // Path loss between the DUT and the port, dB: added to the levels the
+  // analyser reads, so the rows give the DUT's own level.
+  double lossDb = 0.0;
 };
 
 // Names accepted by --analyses, and the analyses of "auto" for a signal

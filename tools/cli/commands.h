@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dut.h"
+#include "path_loss.h"
 #include "report.h"
 
 namespace CLI {
@@ -42,6 +43,7 @@ struct MeasureOptions {
   bool expectSet = false;
   double powerTolDb = 1.0;
   std::string captureName = "capture";
+  LossOptions loss;
   std::string playFile;
 };
 

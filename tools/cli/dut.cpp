@@ -58,6 +58,8 @@ void AddDutOptions(CLI::App& command, DutOptions& dut) {
       ->check(CLI::IsMember({"auto", "ofdm", "tone", "noise", "file"}));
   command.add_option("--dut-file", dut.file, "Capture file the DUT replays (with --dut file)")->group(kGroup);
   Add(command, "--level", dut.levelDbm, "DUT output level, dBm (rms over the burst)", kGroup);
+  Add(command, "--cable-db", dut.cableDb,
+      "Modelled cable between the DUT and the port: its loss, dB (compensate it with --loss-db)", kGroup);
   Add(command, "--port", dut.port, "Tester RF port the DUT is cabled to (2 or 3)", kGroup)
       ->check(CLI::IsMember({2, 3}));
   Add(command, "--psdu-bytes", dut.psduBytes, "802.11a/g packets: PSDU length, octets (28 to 4095, FCS included)",
@@ -128,7 +130,8 @@ void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmit
   config.burstUs = dut.burstUs;
   config.toneOffsetHz = dut.toneOffsetMHz * 1e6;
   config.burstFile = dut.file.c_str();
-  config.levelDbm = dut.levelDbm;
+  // The modelled cable: the port sees the DUT's level less the cable's loss.
+  config.levelDbm = dut.levelDbm - dut.cableDb;
   config.carrierHz = signal.freqMHz * 1e6;
   config.port = dut.port;
   config.idleUs = dut.idleUs;
@@ -187,6 +190,7 @@ void DescribeDut(const DutOptions& dut, const Signal& signal, Report& report) {
   const std::string kind = DutKind(dut, signal);
   report.Set("dut", kind == "file" ? "file:" + dut.file : kind);
   report.Set("level_dbm", dut.levelDbm);
+  report.Set("cable_db", dut.cableDb);
   report.Set("port", std::to_string(dut.port));
   report.Set("psdu_bytes", kind == "ofdm" ? std::to_string(dut.psduBytes) : std::string());
   report.Set("cfo_khz", dut.cfoKHz);

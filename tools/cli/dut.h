@@ -23,6 +23,7 @@ struct DutOptions {
   std::string waveform = "auto";
   std::string file;               // capture file of a file burst
   double levelDbm = -10.0;
+  double cableDb = 0.0;           // modelled cable loss between the DUT and the port
   int port = 2;
   double burstUs = 200.0;
   double idleUs = 40.0;

@@ -50,6 +50,14 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output, bool plot) {
 
 namespace {
 
+void AddLossOptions(CLI::App& command, LossOptions& loss) {
+  command.add_option("--loss-db", loss.lossDb, "Path loss between the DUT and the tester (cables, fixture), dB")
+      ->default_str("off")->group("Path loss");
+  command.add_option("--loss-table", loss.tableFile,
+                     "File of FREQ_MHZ LOSS_DB lines, interpolated at the carrier (added to --loss-db)")
+      ->default_str("off")->group("Path loss");
+}
+
 void AddCaptureOptions(CLI::App& command, MeasureOptions& o) {
   command.add_option("-n,--packets", o.packets, "Packets to capture (1 to 255)")->capture_default_str()->group("Capture");
   command.add_option("--capture-us", o.captureUs, "Capture time per packet, us")
@@ -59,6 +67,7 @@ void AddCaptureOptions(CLI::App& command, MeasureOptions& o) {
   command.add_option("--expect-dbm", o.expectDbm, "Power the station expects, dBm")
       ->default_str("the DUT's --level")->each([&o](const std::string&) { o.expectSet = true; })->group("Limits");
   command.add_option("--power-tol-db", o.powerTolDb, "Accepted power deviation, dB")->capture_default_str()->group("Limits");
+  AddLossOptions(command, o.loss);
 }
 
 }  // namespace
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
   multiCmd->add_option("--expect-dbm", multi.expectDbm, "Power the station expects, dBm")
       ->default_str("the DUT's --level")->each([&multi](const std::string&) { multi.expectSet = true; })->group("Limits");
   multiCmd->add_option("--power-tol-db", multi.powerTolDb, "Accepted power deviation, dB")->capture_default_str()->group("Limits");
+  AddLossOptions(*multiCmd, multi.loss);
   AddDutOptions(*multiCmd, multi.dut);
   AddOutputOptions(*multiCmd, multi.output, true);
 

@@ -55,6 +55,11 @@ DutOptions DutOf(const MeasureOptions& options) {
   return dut;
 }
 
+// What the table's levels were compensated for.
+std::string DescribeLoss(const Limits& limits) {
+  return limits.lossDb != 0.0 ? ", path loss " + Fixed(limits.lossDb, 2) + " dB compensated" : "";
+}
+
 // Everything the run will write, checked before the first capture.
 void CheckOutputs(const OutputOptions& output) {
   if (!output.log.empty()) CheckOutputPath("--log", output.log);
@@ -88,16 +93,17 @@ Limits LimitsOf(const MeasureOptions& options, const DutOptions& dut) {
   limits.rateGiven = options.playFile.empty() || options.signal.rateMbps > 0;
   limits.expectDbm = options.expectSet ? options.expectDbm : dut.levelDbm;
   limits.powerTolDb = options.powerTolDb;
+  limits.lossDb = PathLossDb(options.loss, SignalOf(options.signal).freqMHz);
   return limits;
 }
 
 // A multi-packet capture of the DUT: armed first, then the DUT transmits,
 // then the tester collects the sequence.
 void CapturePackets(const Session& session, const MeasureOptions& options, const Signal& signal,
-                    const DutOptions& dut, double expectDbm) {
+                    const DutOptions& dut, double portDbm) {
   const int captureUs = options.captureUs > 0 ? options.captureUs : CaptureTimeFor(dut, signal);
   SetStage("capturing " + std::to_string(options.packets) + " packets");
-  session.Check(ZR6050EXT_InitiateMultiCapture(signal.rateIndex, signal.freqMHz, expectDbm, captureUs, 0,
+  session.Check(ZR6050EXT_InitiateMultiCapture(signal.rateIndex, signal.freqMHz, portDbm, captureUs, 0,
                                                options.packets, dut.port, options.triggerDb),
                 "arming the capture");
   TransmitDut(dut, signal);
@@ -172,8 +178,9 @@ int RunMeasure(const MeasureOptions& options) {
   report.command = options.playFile.empty() ? "measure" : "play";
   report.title = Describe(signal) + ", " + std::to_string(options.packets) + " packets, DUT " +
                  DescribeKind(dut, signal) + " at " + Fixed(dut.levelDbm, 1) + " dBm on port " +
-                 std::to_string(dut.port);
+                 std::to_string(dut.port) + DescribeLoss(limits);
   DescribeSignal(signal, report);
+  report.Set("loss_db", limits.lossDb);
   DescribeDut(dut, signal, report);
   report.Set("packets", std::to_string(options.packets));
   std::string list;
@@ -183,7 +190,7 @@ int RunMeasure(const MeasureOptions& options) {
   Session session;
   Progress progress(static_cast<int>(analyses.size()) + 1);
   progress.Step("capturing " + std::to_string(options.packets) + " packets");
-  CapturePackets(session, options, signal, dut, limits.expectDbm);
+  CapturePackets(session, options, signal, dut, limits.expectDbm - limits.lossDb);
   std::vector<Panel> panels;
   for (const std::string& analysis : analyses) {
     progress.Step(analysis);
@@ -206,8 +213,10 @@ int RunMulti(const MeasureOptions& options) {
   Report report;
   report.command = "multi";
   report.title = Describe(signal) + ", multi-analysis capture of " + std::to_string(entries.size()) +
-                 " entries, DUT " + DescribeKind(dut, signal) + " at " + Fixed(dut.levelDbm, 1) + " dBm";
+                 " entries, DUT " + DescribeKind(dut, signal) + " at " + Fixed(dut.levelDbm, 1) + " dBm" +
+                 DescribeLoss(limits);
   DescribeSignal(signal, report);
+  report.Set("loss_db", limits.lossDb);
   DescribeDut(dut, signal, report);
   std::string list;
   for (const std::string& e : options.entries) list += (list.empty() ? "" : "+") + e;
@@ -216,7 +225,8 @@ int RunMulti(const MeasureOptions& options) {
   Session session;
   Progress progress(static_cast<int>(entries.size()) + 1);
   progress.Step("multi-analysis capture");
-  session.Check(ZR6050EXT_NewMultiAnalysisCapture(signal.rateIndex, signal.freqMHz, limits.expectDbm, 0, dut.port,
+  session.Check(ZR6050EXT_NewMultiAnalysisCapture(signal.rateIndex, signal.freqMHz, limits.expectDbm - limits.lossDb,
+                                                  0, dut.port,
                                                   options.triggerDb),
                 "starting the multi-analysis table");
   for (const Entry& e : entries) {
@@ -243,7 +253,7 @@ int RunCapture(const MeasureOptions& options) {
   const DutOptions dut = DutOf(options);
   const Limits limits = LimitsOf(options, dut);
   Session session;
-  CapturePackets(session, options, signal, dut, limits.expectDbm);
+  CapturePackets(session, options, signal, dut, limits.expectDbm - limits.lossDb);
   SetStage("saving the capture");
   session.Check(ZR6050EXT_SaveCapture(options.captureName.c_str(), -1), "saving the capture");
 
@@ -254,6 +264,7 @@ int RunCapture(const MeasureOptions& options) {
   report.command = "capture";
   report.title = Describe(signal) + ": " + std::to_string(options.packets) + " packets saved";
   DescribeSignal(signal, report);
+  report.Set("loss_db", limits.lossDb);
   DescribeDut(dut, signal, report);
   std::vector<std::string> files;
   for (int k = 0; k < options.packets; ++k) {

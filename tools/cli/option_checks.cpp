@@ -21,6 +21,7 @@ constexpr double kExpectMinDbm = -70.0, kExpectMaxDbm = 20.0;
 
 void CheckDut(const DutOptions& d) {
   CheckRange("--level", d.levelDbm, -150.0, 40.0, "dBm");
+  CheckRange("--cable-db", d.cableDb, 0.0, 60.0, "dB");
   CheckRange("--burst-us", d.burstUs, 1.0, 100000.0, "us");
   CheckRange("--idle-us", d.idleUs, 0.0, 10e6, "us");
   CheckRange("--tone-mhz", d.toneOffsetMHz, -39.9, 39.9, "MHz");
