@@ -129,7 +129,7 @@ class CutStart : public ::testing::TestWithParam<CutCase> {};
 TEST_P(CutStart, RefusedWithItsReasonNeverAWrongResult) {
   const CutCase& c = GetParam();
   const int packets = PacketsPerCase();
-  int analysed = 0, refusedAsExpected = 0;
+  int correct = 0, refusedAsExpected = 0;
   for (int i = 0; i < packets; ++i) {
     const Drawn d = Draw(static_cast<unsigned>(i));
     const Outcome o = Analyse(WithoutStart(d.capture, c.cutSec, i % 2 == 1), d);
@@ -137,15 +137,15 @@ TEST_P(CutStart, RefusedWithItsReasonNeverAWrongResult) {
     if (o.analysed) {
       EXPECT_TRUE(c.mayAnalyse) << "a full result from a packet without its first " << c.cutSec * 1e6 << " us";
       EXPECT_TRUE(o.correct) << "a wrong full result";
-      ++analysed;
+      correct += o.correct ? 1 : 0;
     } else {
       EXPECT_EQ(o.code, c.code);
       EXPECT_NE(o.text.find(c.text), std::string::npos);
-      ++refusedAsExpected;
+      refusedAsExpected += o.code == c.code && o.text.find(c.text) != std::string::npos ? 1 : 0;
     }
   }
-  std::printf("%s: %d packets, %d analysed correctly, %d refused as expected\n", c.name, packets, analysed,
-              refusedAsExpected);
+  std::printf("%s: %d packets, %d analysed correctly, %d refused with the expected reason\n", c.name, packets,
+              correct, refusedAsExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
