@@ -1,5 +1,5 @@
-// Bluetooth bit codes: every LFSR below is written as the Core
-// Specification draws it, positions 0 to n-1, the feedback entering at
+// Bluetooth bit codes: every LFSR below is written as the Bluetooth Core
+// standard draws it, positions 0 to n-1, the feedback entering at
 // position 0.
 #include "bluetooth/bt_codes.h"
 
@@ -11,7 +11,7 @@ namespace {
 // Sync word construction, Vol 2 Part B 6.3.3.1: g(D) of degree 34 (octal
 // 260534236651) and the 64-bit PN overlay p0..p63 (bit k is p_k). The
 // overlay is the one that reproduces the sync word of LAP 0x000000 in the
-// Core Specification's sample data (Vol 2 Part G) and the sync words of an
+// Bluetooth Core sample data (Vol 2 Part G) and the sync words of an
 // independent decoder (tests/data/bluetooth).
 constexpr std::uint64_t kBchGenerator = 0260534236651ull;
 constexpr std::uint64_t kPnOverlay = 0x3F2A33DE7FC14761ull;

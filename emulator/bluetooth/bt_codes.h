@@ -1,7 +1,7 @@
 // Bit-level codes of Bluetooth BR/EDR and LE, bits in air order (element 0
 // is sent first; fields are sent least significant bit first).
 //
-// BR/EDR (Core Specification Vol 2 Part B): the sync word of the access code
+// BR/EDR (Bluetooth Core, Vol 2 Part B): the sync word of the access code
 // (6.3.3.1, a (64,30) expurgated BCH code over the LAP and a Barker tail,
 // covered by a PN overlay), the header error check (7.1.1), the payload CRC
 // (7.1.2), the whitening (7.2) and the 1/3 repetition code (7.4).

@@ -1,7 +1,7 @@
 // The DPSK part of an EDR packet: finds the reference symbol behind the
 // guard time, demodulates through a square-root raised-cosine matched
 // filter, and measures the carrier frequency stability and modulation
-// accuracy of the Bluetooth RF test specification (RF.TS, EDR carrier
+// accuracy of the Bluetooth RF test suite (RF.TS, EDR carrier
 // frequency stability and modulation accuracy; EDR relative transmit
 // power):
 // - the DPSK symbols in blocks of 50 µs; per block the frequency error ω0

@@ -139,7 +139,7 @@ typedef struct ZREMU_DutTransmitter {
    * (btDriftRateHz 0), or sinusoidally with amplitude btDriftHz at
    * btDriftRateHz. Modulation index btModulationIndex (0: 0.32 BR/EDR, 0.5
    * LE; 0.2 to 0.45 and 0.4 to 0.6 allowed, so that a DUT can be out of
-   * its specification), symbol clock error btSymbolTimingPpm (|x| <= 100),
+   * its standard's limits), symbol clock error btSymbolTimingPpm (|x| <= 100),
    * EDR DPSK power relative to the GFSK header btEdrRelativePowerDb (|x| <=
    * 10). With cfoHz these are the LE dirty-transmitter impairments. */
   int btPacket;              /* ZREMU_BT_... */
