@@ -69,9 +69,12 @@ bool BurstScan::Next(BurstSpan& burst) {
       continue;
     }
     Load(block);
+    // Locals, so that the loops keep them in registers.
     const double* energy = Buffers().energy.data();
-    while (n < energyEnd_ && energy[n - energyBegin_] < level_) ++n;
-    if (n < energyEnd_) break;
+    const std::size_t base = energyBegin_, end = energyEnd_;
+    const double level = level_;
+    while (n < end && energy[n - base] < level) ++n;
+    if (n < end) break;
   }
   if (n >= count_) {
     next_ = count_;
@@ -82,8 +85,10 @@ bool BurstScan::Next(BurstSpan& burst) {
   while (n < count_ && n - last <= window_) {
     Load(n / kScanBlock);
     const double* energy = Buffers().energy.data();
-    for (; n < energyEnd_ && n - last <= window_; ++n) {
-      if (!(energy[n - energyBegin_] < level_)) last = n;
+    const std::size_t base = energyBegin_, end = energyEnd_, window = window_;
+    const double level = level_;
+    for (; n < end && n - last <= window; ++n) {
+      if (!(energy[n - base] < level)) last = n;
     }
   }
   burst = {start, last + window_};
