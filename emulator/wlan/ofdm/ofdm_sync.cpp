@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "dsp/fft.h"
 
@@ -84,23 +85,35 @@ LongTrainingMatch FindLongTraining(std::span<const Complex> x, std::size_t searc
   searchEnd = std::min(searchEnd, x.size() - 2 * kLong + 1);
   if (searchBegin >= searchEnd) return best;
 
+  // The correlation and energy of one 64-sample window at every position
+  // from searchBegin on; position n's two windows are entries n and n + 64.
+  const std::size_t count = searchEnd - searchBegin + kLong;
+  thread_local std::vector<Complex> correlation;
+  thread_local std::vector<double> energy;
+  correlation.resize(count);
+  energy.resize(count);
+  double running = 0.0;
+  for (std::size_t i = 0; i < kLong; ++i) running += std::norm(x[searchBegin + i]);
+  for (std::size_t m = 0; m < count; ++m) {
+    const Complex* at = x.data() + searchBegin + m;
+    Complex c = 0.0;
+    for (std::size_t i = 0; i < kLong; ++i) c += Multiply(at[i], std::conj(reference[i]));
+    correlation[m] = c;
+    if (m > 0) running += std::norm(at[kLong - 1]) - std::norm(at[-1]);
+    energy[m] = running;
+  }
+  const auto match = [&](std::size_t m) {
+    return energy[m] > 0.0 ? std::abs(correlation[m]) / std::sqrt(energy[m] * referenceEnergy) : 0.0;
+  };
   double bestMetric = -1.0;
-  for (std::size_t n = searchBegin; n < searchEnd; ++n) {
-    Complex c1 = 0.0, c2 = 0.0;
-    double e1 = 0.0, e2 = 0.0;
-    for (std::size_t i = 0; i < kLong; ++i) {
-      c1 += Multiply(x[n + i], std::conj(reference[i]));
-      c2 += Multiply(x[n + kLong + i], std::conj(reference[i]));
-      e1 += std::norm(x[n + i]);
-      e2 += std::norm(x[n + kLong + i]);
-    }
-    const double metric = std::abs(c1) + std::abs(c2);
+  for (std::size_t m = 0; m + kLong < count; ++m) {
+    const double metric = std::abs(correlation[m]) + std::abs(correlation[m + kLong]);
     if (metric > bestMetric) {
       bestMetric = metric;
-      best.position = n;
+      best.position = searchBegin + m;
       // Cauchy-Schwarz: at most 1, 1 for a clean long training symbol.
-      best.first = e1 > 0.0 ? std::abs(c1) / std::sqrt(e1 * referenceEnergy) : 0.0;
-      best.second = e2 > 0.0 ? std::abs(c2) / std::sqrt(e2 * referenceEnergy) : 0.0;
+      best.first = match(m);
+      best.second = match(m + kLong);
     }
   }
   best.onEdge = best.position == searchBegin || best.position + 1 == searchEnd;
