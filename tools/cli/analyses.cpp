@@ -215,11 +215,14 @@ void SpectrumAnalysis(const Session& session, const Signal& signal, Report& repo
 }
 
 // The library's flatness verdict, as words: a pass flag is not a figure.
+// Its limits are the library's own (+-2 dB on subcarriers +-1..16, +2/-4 dB
+// on +-17..26), stricter than IEEE 802.11-2016 17.3.9.7 (+-4 dB and
+// +4/-6 dB): the limit column shows the library's, the label the standard's.
 Row FlatnessRow() {
   const std::optional<int> pass = LastInt("SPECTRAL_FLATNESS_PASS");
-  Row row = Finding("Spectral flatness", "SPECTRAL_FLATNESS_PASS",
+  Row row = Finding("Spectral flatness (IEEE +-4, +4/-6 dB)", "SPECTRAL_FLATNESS_PASS",
                     !pass ? "not measured" : *pass != 0 ? "within limits" : "outside limits");
-  row.limit = "within limits";
+  row.limit = "own +-2,+2/-4 dB";
   row.verdict = pass && *pass != 0 ? Verdict::kPass : Verdict::kFail;
   return row;
 }
@@ -423,9 +426,12 @@ void EvmAnalysis(const Session& session, const Signal& requested, const Limits& 
   if (ppm) JudgeMagnitude(freq, *ppm * signal.freqMHz);  // ppm of the carrier in Hz
   report.rows.push_back(freq);
   // The symbol clock comes from the same reference as the carrier and has
-  // the same tolerance.
+  // the same tolerance. One packet's clock figure scatters by a few ppm at
+  // moderate SNR (its Cramer-Rao bound falls with the packet's length), so
+  // the tolerance is judged on the average over the packets; the carrier
+  // offset, locked to the same clock, is judged on every packet.
   Row clock = Averaged("clockErr", "Symbol clock error", "ppm");
-  if (ppm) JudgeMagnitude(clock, *ppm);
+  if (ppm) JudgeWithin(clock, 0.0, *ppm, 0);
   report.rows.push_back(clock);
   report.rows.push_back(Averaged("ampErrDb", "IQ gain imbalance", "dB"));
   report.rows.push_back(Averaged("phaseErr", "IQ quadrature error", "deg"));
