@@ -44,31 +44,128 @@ def test_read_capture_honours_the_datatype_of_pairs_and_archives(tmp_path, datat
     assert np.array_equal(iq, samples)
 
 
-@pytest.mark.parametrize("content, says", [
-    (None, "No such file or directory"),
-    (b"not a tar archive at all" * 40, "neither a SigMF archive nor"),
+def write_archive(folder, name, members, mode="w"):
+    """A tar of the named files of `folder` (as the library saves captures:
+    <name>/<file>); returns its path."""
+    path = folder / name
+    with tarfile.open(path, mode) as archive:
+        for member in members:
+            archive.add(folder / member, arcname=f"rec/{member}")
+    return path
+
+
+def retype(folder, name, datatype):
+    meta = json.loads((folder / f"{name}.sigmf-meta").read_text())
+    meta["global"]["core:datatype"] = datatype
+    (folder / f"{name}.sigmf-meta").write_text(json.dumps(meta))
+
+
+def cut(path, keep):
+    path.write_bytes(path.read_bytes()[:keep])
+    return path
+
+
+def missing(folder):
+    return folder / "absent.sig"
+
+
+def not_a_tar(folder):
+    (folder / "text.sig").write_bytes(b"not a tar archive at all" * 40)
+    return folder / "text.sig"
+
+
+def pair_bad_datatype(folder):
+    retype(folder, "rec", "rf32_le")
+    return folder / "rec"
+
+
+def pair_torn_data(folder):
+    (folder / "rec.sigmf-data").write_bytes(b"\0" * 12)
+    return folder / "rec.sigmf-meta"
+
+
+def pair_without_data(folder):
+    (folder / "rec.sigmf-data").unlink()
+    return folder / "rec"
+
+
+def pair_without_meta(folder):
+    (folder / "rec.sigmf-meta").unlink()
+    return folder / "rec.sigmf-data"
+
+
+def pair_without_meta_by_base_name(folder):
+    (folder / "rec.sigmf-meta").unlink()
+    return folder / "rec"
+
+
+def pair_meta_not_json(folder):
+    (folder / "rec.sigmf-meta").write_bytes(b"{\"global\": \xff")
+    return folder / "rec"
+
+
+def archive_bad_datatype(folder):
+    retype(folder, "rec", "ci12_le")
+    return write_archive(folder, "rec.sig", ["rec.sigmf-meta", "rec.sigmf-data"])
+
+
+def archive_truncated(folder):
+    path = write_archive(folder, "rec.sig", ["rec.sigmf-meta", "rec.sigmf-data"])
+    return cut(path, 512 * 3 + 100)  # meta header and block, data header, part of the data
+
+
+def archive_compressed_truncated(mode):
+    def make(folder):
+        path = write_archive(folder, "rec.sig", ["rec.sigmf-meta", "rec.sigmf-data"], mode=mode)
+        return cut(path, path.stat().st_size // 2)
+    make.__name__ = f"archive_{mode[2:]}_truncated"
+    return make
+
+
+def archive_gzip_damaged(folder):
+    path = write_archive(folder, "rec.sig", ["rec.sigmf-meta", "rec.sigmf-data"], mode="w:gz")
+    raw = bytearray(path.read_bytes())
+    raw[len(raw) // 2:len(raw) // 2 + 64] = bytes(64)
+    path.write_bytes(bytes(raw))
+    return path
+
+
+def archive_with_a_folder_for_the_data(folder):
+    (folder / "dir.sigmf-data").mkdir()
+    return write_archive(folder, "rec.sig", ["rec.sigmf-meta", "dir.sigmf-data"])
+
+
+def archive_without_data(folder):
+    return write_archive(folder, "rec.sig", ["rec.sigmf-meta"])
+
+
+@pytest.mark.parametrize("make, says, names", [
+    (missing, "No such file or directory", "absent.sig"),
+    (not_a_tar, "neither a SigMF archive nor", "text.sig"),
+    (pair_bad_datatype, "'rf32_le' is not a complex type", "rec.sigmf-data"),
+    (pair_torn_data, "12 bytes are not a whole number of cf32_le samples", "rec.sigmf-data"),
+    (pair_without_data, "No such file or directory", "rec.sigmf-data"),
+    (pair_without_meta, "No such file or directory", "rec.sigmf-meta"),
+    (pair_without_meta_by_base_name, "No such file or directory", "rec.sigmf-meta"),
+    (pair_meta_not_json, "not SigMF metadata", "rec.sigmf-meta"),
+    (archive_bad_datatype, "'ci12_le' is not a complex type", "rec.sig"),
+    (archive_truncated, "neither a SigMF archive nor", "rec.sig"),
+    (archive_compressed_truncated("w:gz"), "neither a SigMF archive nor", "rec.sig"),
+    (archive_compressed_truncated("w:bz2"), "neither a SigMF archive nor", "rec.sig"),
+    (archive_compressed_truncated("w:xz"), "neither a SigMF archive nor", "rec.sig"),
+    (archive_gzip_damaged, "neither a SigMF archive nor", "rec.sig"),
+    (archive_with_a_folder_for_the_data, "holds a .sigmf-meta and a .sigmf-data", "rec.sig"),
+    (archive_without_data, "holds a .sigmf-meta and a .sigmf-data", "rec.sig"),
 ])
-def test_read_capture_refuses_with_the_package_error(tmp_path, content, says):
-    path = tmp_path / "bad.sig"
-    if content is not None:
-        path.write_bytes(content)
+def test_read_capture_refuses_with_the_package_error(tmp_path, make, says, names):
+    # 4000 samples: the data outgrows a tar block and a compressed one.
+    rng = np.random.default_rng(1)
+    write_pair(tmp_path, "rec", "cf32_le", rng.normal(size=4000) + 1j * rng.normal(size=4000))
+    given = make(tmp_path)
     with pytest.raises(zr.CaptureError) as refusal:
-        zr.read_capture(path)
+        zr.read_capture(given)
     assert isinstance(refusal.value, zr.ZrError) and refusal.value.code != 0
-    assert says in str(refusal.value) and "bad.sig" in str(refusal.value)
-
-
-def test_read_capture_refuses_an_unknown_datatype_and_a_torn_file(tmp_path):
-    write_pair(tmp_path, "odd", "cf32_le", [1 + 1j])
-    meta = json.loads((tmp_path / "odd.sigmf-meta").read_text())
-    meta["global"]["core:datatype"] = "rf32_le"
-    (tmp_path / "odd.sigmf-meta").write_text(json.dumps(meta))
-    with pytest.raises(zr.CaptureError, match="rf32_le"):
-        zr.read_capture(tmp_path / "odd")
-    write_pair(tmp_path, "torn", "cf32_le", [1 + 1j, 2 + 2j])
-    (tmp_path / "torn.sigmf-data").write_bytes(b"\0" * 12)
-    with pytest.raises(zr.CaptureError, match="whole number"):
-        zr.read_capture(tmp_path / "torn")
+    assert says in str(refusal.value) and names in str(refusal.value)
 
 
 def test_every_error_is_a_zr_error_with_a_code():

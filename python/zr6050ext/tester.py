@@ -3,10 +3,15 @@ receiver, test burst files, fault injection, the call journal and scripted
 failures; and reading capture files."""
 from __future__ import annotations
 
+import bz2
 import ctypes
+import gzip
+import io
 import json
+import lzma
 import os
 import tarfile
+import zlib
 from pathlib import Path
 from typing import Dict, List, Optional, Tuple, Union
 
@@ -238,6 +243,35 @@ def _read_file(path: Path) -> bytes:
         raise CaptureError(f"reading {path}: {error.strerror}", error.errno or 12) from None
 
 
+# Compressed archives by their leading bytes, and their decompressors: the
+# whole stream is decompressed first, so its checksum is verified (a tar
+# reader stops at the last member and would take a damaged stream's bytes).
+_COMPRESSIONS = ((b"\x1f\x8b", gzip.decompress), (b"BZh", bz2.decompress), (b"\xfd7zXZ\x00", lzma.decompress))
+
+
+def _read_archive(path: Path) -> Tuple[Dict, bytes, str]:
+    """The metadata, the sample bytes and the data member's name of a SigMF
+    archive, plain or compressed; CaptureError for anything else."""
+    raw = _read_file(path)
+    try:
+        for magic, decompress in _COMPRESSIONS:
+            if raw.startswith(magic):
+                raw = decompress(raw)
+                break
+        with tarfile.open(fileobj=io.BytesIO(raw), mode="r:") as archive:
+            members = [m for m in archive.getmembers() if m.isfile()]
+            meta_member = next((m for m in members if m.name.endswith(".sigmf-meta")), None)
+            data_member = next((m for m in members if m.name.endswith(".sigmf-data")), None)
+            if meta_member is None or data_member is None:
+                raise CaptureError(f"{path}: a SigMF archive holds a .sigmf-meta and a .sigmf-data file")
+            meta = _meta(archive.extractfile(meta_member).read(), f"{path}:{meta_member.name}")
+            data = archive.extractfile(data_member).read()
+    except (tarfile.TarError, EOFError, OSError, ValueError, zlib.error, lzma.LZMAError) as error:
+        raise CaptureError(f"{path}: neither a SigMF archive nor a .sigmf-meta/.sigmf-data pair ({error})") \
+            from None
+    return meta, data, f"{path}:{data_member.name}"
+
+
 def read_capture(file_name: Union[str, os.PathLike]) -> Tuple[np.ndarray, Dict]:
     """The samples (complex; |s|^2 in mW for the tester's captures) and the
     SigMF metadata of a recording: a SigMF archive (a tar of
@@ -245,28 +279,17 @@ def read_capture(file_name: Union[str, os.PathLike]) -> Tuple[np.ndarray, Dict]:
     or a pair of plain files (give either file or the name without its
     extension). The samples are converted from the metadata's core:datatype
     (cf32_le, cf64_le, ci16_le and their kin). Raises CaptureError (a
-    ZrError) naming the file and the reason for anything it cannot read."""
+    ZrError: the operating system's error number, or 12 for a file it cannot
+    use) naming the file and the reason for anything it cannot read."""
     path = Path(file_name)
-    base = path.with_suffix("") if path.suffix in (".sigmf-meta", ".sigmf-data") else path
+    pair_suffixes = (".sigmf-meta", ".sigmf-data")
+    base = path.with_suffix("") if path.suffix in pair_suffixes else path
     meta_path, data_path = base.with_suffix(".sigmf-meta"), base.with_suffix(".sigmf-data")
-    if path.suffix in (".sigmf-meta", ".sigmf-data") or (not path.exists() and meta_path.exists()):
+    if path.suffix in pair_suffixes or (not path.exists() and (meta_path.exists() or data_path.exists())):
         meta = _meta(_read_file(meta_path), str(meta_path))
         data = _read_file(data_path)
         where = str(data_path)
     else:
-        _read_file(path)  # the operating system's reason for a file that cannot be read
-        try:
-            with tarfile.open(path) as archive:
-                names = archive.getnames()
-                meta_name = next((n for n in names if n.endswith(".sigmf-meta")), None)
-                data_name = next((n for n in names if n.endswith(".sigmf-data")), None)
-                if meta_name is None or data_name is None:
-                    raise CaptureError(f"{path}: a SigMF archive holds a .sigmf-meta and a .sigmf-data member")
-                meta = _meta(archive.extractfile(meta_name).read(), f"{path}:{meta_name}")
-                data = archive.extractfile(data_name).read()
-                where = f"{path}:{data_name}"
-        except (tarfile.TarError, EOFError) as error:
-            raise CaptureError(f"{path}: neither a SigMF archive nor a .sigmf-meta/.sigmf-data pair ({error})") \
-                from None
+        meta, data, where = _read_archive(path)
     datatype = meta["global"].get("core:datatype", "cf64_le")
     return _samples(data, str(datatype), where), meta
