@@ -120,6 +120,33 @@ def test_injected_fault_comes_back_with_the_testers_code(lib):
     assert any(op == "ZREXT_MpsTxSequenceBuild" and "freqMHz=2412" in args for op, args in zr.journal())
 
 
+def packets_on_the_air():
+    zr.initiate_multi_capture(OFDM_54, 2412.0, -10.0, 100, 1)
+    zr.dut_transmit(zr.DUT_OFDM)
+    zr.finish_multi_capture()
+
+
+# The instrument API's failures come back as 1000 + n, the extension API's as
+# 2000 + n; the tester's reason is in the library's text (after "lastErr:" or
+# copied) or, where the library leaves it out, added by the package.
+@pytest.mark.parametrize("operation, before, call, code", [
+    ("SetTxRx", None, lambda: zr.initiate_multi_capture(OFDM_54, 2412.0, -10.0, 100, 1), 1007),
+    ("Analyze", packets_on_the_air, zr.analyze_power, 1007),
+    ("ZREXT_MpsInitiateCapture", None, lambda: zr.initiate_multi_capture(OFDM_54, 2412.0, -10.0, 100, 1), 2007),
+    ("ZREXT_MpsTxSequenceBuild", None, lambda: zr.initiate_multi_capture(OFDM_54, 2412.0, -10.0, 100, 1), 2007),
+    ("ZREXT_MpsFinishCapture", lambda: zr.initiate_multi_capture(OFDM_54, 2412.0, -10.0, 100, 1),
+     zr.finish_multi_capture, 2007),
+])
+def test_the_testers_own_reason_reaches_the_exception(lib, operation, before, call, code):
+    if before is not None:
+        before()
+    zr.inject_fault(operation, 7, "cable unplugged at port 2")
+    with pytest.raises(zr.ZrError) as failure:
+        call()
+    assert failure.value.code == code
+    assert "cable unplugged at port 2" in failure.value.message
+
+
 def test_dut_refusal_says_why():
     with pytest.raises(zr.DutError) as refusal:
         zr.dut_transmit(port=7)

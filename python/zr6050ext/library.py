@@ -105,8 +105,11 @@ def _check(code: int, function: str) -> None:
     if code != 0:
         message = last_error()
         # The extension API's own reason for its codes (2000 + n), where the
-        # library's text does not quote it already: the reason the command
-        # line gives too.
+        # library's text does not quote it already, as the command line adds
+        # it. The instrument's reason for its codes (1000 + n) is the
+        # handle's error text, which the library quotes ("lastErr: ...") or
+        # copies as its message; the control interface has no C call that
+        # reads the handle's text, so nothing is added for those here.
         if 2000 <= code < 3000:
             own = _text(emu.ZREXT_GetLastErr()).strip()
             if own and own not in message:
