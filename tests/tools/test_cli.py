@@ -103,6 +103,46 @@ def test_degraded_dut_fails_what_it_breaks(tmp_path, args, failing):
     assert (status, report["verdict"]) == (1, "FAIL")
 
 
+# 802.11b: the DUT sends 802.11b packets and the clause 16 limits judge them.
+# A clean DUT passes every row; each impairment fails the rows it breaks.
+@pytest.mark.parametrize(
+    "args, failing",
+    [
+        ([], set()),
+        (["-r", "1", "--psdu-bytes", "40"], set()),
+        # A PA driven 3 dB beyond saturation splatters outside the mask.
+        (["--pa-backoff-db", "-3"], {"VIOLATION_PERCENT_VSA1", "MASK_WORST_MARGIN_DB"}),
+        # 30 ppm is beyond the 25 ppm allowed, on the carrier and the chip clock.
+        (["--clock-ppm", "30"], {"freqErr", "clockErr"}),
+        # Carrier leakage 20 dB below the burst: suppression needs 35.4 dB.
+        (["--lo-leakage-dbc", "-20"], {"loLeakageDb"}),
+        # At 5 dB of SNR in 20 MHz the chips' errors pass 0.35 and packets are lost.
+        (["--snr-db", "5", "--snr-bw-mhz", "20"], {"evmPk", "psduCrcFail"}),
+    ],
+)
+def test_11b_dut_is_judged_by_the_11b_limits(tmp_path, args, failing):
+    status, report = measure_json("-s", "11b", "--packets", "2", "--analyses", "auto,ramp", *args, cwd=tmp_path)
+    measured = {r["measurement"] for r in report["results"]}
+    assert {"P_av_no_gap_all_dBm", "VIOLATION_PERCENT_VSA1", "evmAll", "evmPk", "freqErr", "clockErr",
+            "loLeakageDb", "ampErrDb", "phaseErr", "on_time", "off_time"} <= measured
+    failed = {r["measurement"] for r in report["results"] if r["verdict"] == "FAIL"}
+    assert failing <= failed
+    if not failing:
+        assert failed == set()
+    assert (status, report["verdict"]) == ((1, "FAIL") if failing else (0, "PASS"))
+    assert report["settings"]["dut"] == "dsss"
+
+
+def test_11b_table_names_its_packets_and_limits(tmp_path):
+    done = run("measure", "-s", "11b", "-r", "5.5", "-n", "2", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert "802.11b 5.5 Mbit/s" in lines[0] and "802.11b packets of 500 octets" in lines[0]
+    assert next(line for line in lines if line.startswith("Rate found")).rstrip().endswith("PASS")
+    assert "<= 0.35" in next(line for line in lines if line.startswith("EVM peak"))
+    assert lines[-1] == "Overall: PASS"
+
+
 @pytest.mark.parametrize(
     "args, says",
     [
@@ -133,10 +173,11 @@ def test_degraded_dut_fails_what_it_breaks(tmp_path, args, failing):
         (["measure", "--log", "nowhere/runs.csv"], "nowhere: No such file or directory"),
         (["frobnicate"], "unknown command 'frobnicate' (measure, play"),
         # Standards whose packets and limits the tester does not have yet.
-        (["measure", "-s", "11b"], "cannot send and judge 802.11b DSSS/CCK packets yet (-s 11b); it measures 11a, 11g"),
-        (["measure", "-s", "11n"], "cannot send and judge 802.11n HT packets yet"),
+        (["measure", "-s", "11n"], "cannot send and judge 802.11n HT packets yet (-s 11n); it measures 11a, 11b, 11g"),
         (["capture", "-s", "bt"], "cannot send and judge Bluetooth packets yet"),
-        (["per", "-s", "11b", "-r", "11"], "cannot send and judge 802.11b"),
+        (["per", "-s", "11n", "--mcs", "7"], "cannot send and judge 802.11n"),
+        (["measure", "-s", "11b", "-r", "1"], "lasts 4192 us, longer than the 1020 us"),
+        (["measure", "-s", "11b", "--dut", "ofdm"], "--dut ofdm sends 802.11a/g packets"),
         (["multi", "--entry", "evm:200"], "TYPE:USxCOUNT"),
         (["waveform", "--segment", "ofdm:54"], "ofdm:RATE:PSDU_BYTES"),
         (["waveform", "--segment", "ofdm:7:100"], "7 is not an 802.11a/g rate"),

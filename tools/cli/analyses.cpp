@@ -7,65 +7,14 @@
 #include <optional>
 #include <sstream>
 
+#include "dsss_analyses.h"
+#include "result_reading.h"
 #include "session.h"
 #include "tool_error.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace zrcli {
 namespace {
-
-int ResultSets(const char* name) {
-  int count = 0;
-  if (ZR6050EXT_GetNumberOfResultSet(name, &count) != 0) return 0;
-  return count;
-}
-
-// Average, minimum and maximum over the packets, as the library averages
-// them (dB values in the linear domain). The row is there whatever the DUT
-// did, NaN when the analysis filed nothing, so a command's rows (and its log
-// columns) are always the same.
-Row Averaged(const char* name, const std::string& label, const std::string& unit) {
-  Row row = Figures(label, name, std::nan(""), std::nan(""), std::nan(""), unit);
-  if (ResultSets(name) < 1) return row;
-  if (ZR6050EXT_GetDoubleMeasurements(name, &row.average, &row.minimum, &row.maximum) != 0) {
-    row.average = row.minimum = row.maximum = std::nan("");
-  }
-  return row;
-}
-
-std::vector<double> Vector(const char* name, int index) {
-  int size = 0;
-  if (ZR6050EXT_GetNumberOfMeasurementElements(name, index, &size) != 0 || size < 1) return {};
-  std::vector<double> values(static_cast<std::size_t>(size));
-  int got = 0;
-  if (ZR6050EXT_GetVectorMeasurement(name, values.data(), size, &got, index) != 0) return {};
-  values.resize(static_cast<std::size_t>(got));
-  return values;
-}
-
-std::optional<int> LastInt(const char* name) {
-  const int sets = ResultSets(name);
-  int value = 0;
-  if (sets < 1 || ZR6050EXT_GetIntMeasurement(name, &value, sets - 1) != 0) return std::nullopt;
-  return value;
-}
-
-std::optional<double> LastScalar(const char* name) {
-  const int sets = ResultSets(name);
-  if (sets < 1) return std::nullopt;
-  const std::vector<double> v = Vector(name, sets - 1);
-  if (v.empty()) return std::nullopt;
-  return v.front();
-}
-
-Row Single(const std::string& label, const std::string& name, double value, const std::string& unit) {
-  Row row;
-  row.label = label;
-  row.measurement = name;
-  row.average = row.minimum = row.maximum = value;
-  row.unit = unit;
-  return row;
-}
 
 // Level of a standard mask at an offset from the carrier, dB relative to the
 // peak: linear between break points, flat beyond the last one.
@@ -363,7 +312,7 @@ std::string RatesText(const std::vector<int>& rates) {
 void EvmAnalysis(const Session& session, const Signal& requested, const Limits& limits, Report& report,
                  std::vector<Panel>& panels) {
   if (requested.family != Family::kOfdm) {
-    throw ToolError("the evm analysis of this command covers 802.11a/g (11a, 11g) so far");
+    throw ToolError("the evm analysis of this command covers 802.11a/g and 802.11b (11a, 11g, 11b) so far");
   }
   // Phase tracking symbol by symbol, channel estimate from the long training
   // symbols, symbol clock correction, frequency sync on short and long
@@ -372,23 +321,8 @@ void EvmAnalysis(const Session& session, const Signal& requested, const Limits& 
   // The instrument's analysis refusing the captured bursts (no short or long
   // training found, SNR far too low) is a finding about the DUT: a FAIL with
   // the analyser's reason, and every figure below not measured.
-  bool found = true;
-  if (code >= ZR6050EXT_ERR_INSTRUMENT && code < ZR6050EXT_ERR_EXTENSION) {
-    found = false;
-    // The analyser's reason, without the library's call count after it.
-    std::string reason = OneLine(ZR6050EXT_GetLastErr());
-    reason = reason.substr(0, reason.find("; Number of analysis"));
-    Row none = Finding("802.11a/g packets found", "packets_found", "none: " + reason);
-    none.limit = "every packet";
-    none.verdict = Verdict::kFail;
-    report.rows.push_back(none);
-  } else {
-    session.Check(code, "the 802.11a/g modulation analysis");
-    Row all = Finding("802.11a/g packets found", "packets_found", "all");
-    all.limit = "every packet";
-    all.verdict = Verdict::kPass;
-    report.rows.push_back(all);
-  }
+  const bool found = PacketsFound(code, "802.11a/g packets found", "packets_found", report);
+  if (found) session.Check(code, "the 802.11a/g modulation analysis");
 
   // The rate the packets carry, from their SIGNAL field: the limits are that
   // rate's. A rate the station asked for (measure, or play with --rate) is
@@ -442,15 +376,7 @@ void EvmAnalysis(const Session& session, const Signal& requested, const Limits& 
   JudgeAtMost(leak, -15.0);
   report.rows.push_back(leak);
   report.rows.push_back(FlatnessRow());
-  const int packets = ResultSets("psduCrcFail");
-  int badFcs = 0;
-  for (int i = 0; i < packets; ++i) {
-    int fail = 0;
-    if (ZR6050EXT_GetIntMeasurement("psduCrcFail", &fail, i) == 0 && fail != 0) ++badFcs;
-  }
-  Row fcs = Single("Packets with a bad FCS", "psduCrcFail", packets > 0 ? badFcs : std::nan(""), "");
-  JudgeAtMost(fcs, 0.0, 0);
-  report.rows.push_back(fcs);
+  report.rows.push_back(BadFcsRow());
   if (!found) return;
   ConstellationPanel(signal, panels);
   EvmPerSymbolPanel(signal, panels);
@@ -466,7 +392,9 @@ const std::vector<std::string>& AnalysisNames() {
 }
 
 std::vector<std::string> DefaultAnalyses(const Signal& signal, bool modulated) {
-  if (modulated && signal.family == Family::kOfdm) return {"power", "mask", "evm"};
+  if (modulated && (signal.family == Family::kOfdm || signal.family == Family::kDsss)) {
+    return {"power", "mask", "evm"};
+  }
   return {"power", "mask"};
 }
 
@@ -504,6 +432,8 @@ void RunAnalysis(const Session& session, const std::string& analysis, const Sign
     bool haveSpectrum = false;
     for (const Panel& p : panels) haveSpectrum |= p.title.find("spectrum") != std::string::npos;
     SpectrumAnalysis(session, signal, report, panels, !haveSpectrum);
+  } else if (analysis == "evm" && signal.family == Family::kDsss) {
+    DsssModulationAnalysis(session, signal, limits, report);
   } else if (analysis == "evm") {
     EvmAnalysis(session, signal, limits, report, panels);
   } else if (analysis == "flatness") {
@@ -511,9 +441,7 @@ void RunAnalysis(const Session& session, const std::string& analysis, const Sign
                   "the spectral flatness analysis");
     report.rows.push_back(FlatnessRow());
   } else if (analysis == "ramp") {
-    session.Check(ZR6050EXT_AnalyzePowerRamp80211b(), "the 802.11b power ramp analysis");
-    report.rows.push_back(Averaged("on_time", "Power-on ramp time", "s"));
-    report.rows.push_back(Averaged("off_time", "Power-off ramp time", "s"));
+    DsssRampAnalysis(session, report);
   } else if (analysis == "bluetooth") {
     if (signal.family != Family::kBluetooth) throw ToolError("the bluetooth analysis needs --standard bt");
     session.Check(ZR6050EXT_AnalyzeBluetooth(signal.rateMbps, 0), "the Bluetooth analysis");

@@ -52,19 +52,19 @@ void ParsePath(const std::string& text, double& delayNs, double& gainDb, double&
 
 void AddDutOptions(CLI::App& command, DutOptions& dut) {
   Add(command, "--dut", dut.waveform,
-      "What the DUT transmits: ofdm (802.11a/g packets at the --rate), tone, noise, file; "
-      "auto: ofdm for 11a/11g, tone otherwise",
+      "What the DUT transmits: ofdm (802.11a/g packets at the --rate), dsss (802.11b packets at the --rate), "
+      "tone, noise, file; auto: the packets of the --standard",
       kGroup)
-      ->check(CLI::IsMember({"auto", "ofdm", "tone", "noise", "file"}));
+      ->check(CLI::IsMember({"auto", "ofdm", "dsss", "tone", "noise", "file"}));
   command.add_option("--dut-file", dut.file, "Capture file the DUT replays (with --dut file)")->group(kGroup);
   Add(command, "--level", dut.levelDbm, "DUT output level, dBm (rms over the burst)", kGroup);
   Add(command, "--cable-db", dut.cableDb,
       "Modelled cable between the DUT and the port: its loss, dB (compensate it with --loss-db)", kGroup);
   Add(command, "--port", dut.port, "Tester RF port the DUT is cabled to (2 or 3)", kGroup)
       ->check(CLI::IsMember({2, 3}));
-  Add(command, "--psdu-bytes", dut.psduBytes, "802.11a/g packets: PSDU length, octets (28 to 4095, FCS included)",
+  Add(command, "--psdu-bytes", dut.psduBytes, "802.11a/g and 802.11b packets: PSDU length, octets (28 to 4095, FCS included)",
       kGroup);
-  Add(command, "--payload", dut.payload, "802.11a/g packets: MPDU body, random or counter", kGroup)
+  Add(command, "--payload", dut.payload, "802.11a/g and 802.11b packets: MPDU body, random or counter", kGroup)
       ->check(CLI::IsMember({"random", "counter"}));
   Add(command, "--scrambler-seed", dut.scramblerSeed,
       "802.11a/g packets: scrambler initial state 1 to 127; 0 a new one per packet", kGroup);
@@ -119,6 +119,15 @@ void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmit
     config.psduLength = dut.psduBytes;
     config.ofdmPayload = dut.payload == "counter" ? ZREMU_PAYLOAD_COUNTER : ZREMU_PAYLOAD_RANDOM;
     config.ofdmScramblerSeed = dut.scramblerSeed;
+  } else if (kind == "dsss") {
+    if (signal.family != Family::kDsss) {
+      throw ToolError("--dut dsss sends 802.11b packets: give --standard 11b, or --dut tone");
+    }
+    // Long PLCP preamble (every rate has it), the chip pulse's own edges.
+    config.waveform = ZREMU_DUT_DSSS_BURST;
+    config.dsssRateMbps = signal.rateMbps;
+    config.psduLength = dut.psduBytes;
+    config.ofdmPayload = dut.payload == "counter" ? ZREMU_PAYLOAD_COUNTER : ZREMU_PAYLOAD_RANDOM;
   } else if (kind == "tone") {
     config.waveform = ZREMU_DUT_TONE_BURST;
   } else if (kind == "noise") {
@@ -175,10 +184,15 @@ void TransmitDut(const DutOptions& dut, const Signal& signal) {
 int CaptureTimeFor(const DutOptions& dut, const Signal& signal) {
   // The window opens 1 us before the trigger; 5 us more keep the falling
   // edge inside (and a few multipath echoes).
-  const bool ofdm = DutKind(dut, signal) == "ofdm";
-  const double burstUs = ofdm ? OfdmPacketUs(signal.rateMbps, dut.psduBytes) : dut.burstUs;
+  const std::string kind = DutKind(dut, signal);
+  const bool packets = kind == "ofdm" || kind == "dsss";
+  // 802.11b: the long PLCP preamble and header (192 us), then the PSDU at
+  // the rate.
+  const double burstUs = kind == "ofdm"   ? OfdmPacketUs(signal.rateMbps, dut.psduBytes)
+                         : kind == "dsss" ? 192.0 + 8.0 * dut.psduBytes / signal.rateMbps
+                                          : dut.burstUs;
   const double us = std::ceil(burstUs) + 6.0;
-  if (ofdm && us > kMaxCaptureUs) {
+  if (packets && us > kMaxCaptureUs) {
     throw ToolError("a " + std::to_string(dut.psduBytes) + "-octet packet at " + signal.rateText + " lasts " +
                     Fixed(burstUs, 0) + " us, longer than the 1020 us the tester captures per packet: "
                     "give a smaller --psdu-bytes");
@@ -192,7 +206,7 @@ void DescribeDut(const DutOptions& dut, const Signal& signal, Report& report) {
   report.Set("level_dbm", dut.levelDbm);
   report.Set("cable_db", dut.cableDb);
   report.Set("port", std::to_string(dut.port));
-  report.Set("psdu_bytes", kind == "ofdm" ? std::to_string(dut.psduBytes) : std::string());
+  report.Set("psdu_bytes", kind == "ofdm" || kind == "dsss" ? std::to_string(dut.psduBytes) : std::string());
   report.Set("cfo_khz", dut.cfoKHz);
   report.Set("clock_ppm", dut.clockPpm);
   report.Set("snr_db", dut.snrDb);

@@ -43,6 +43,7 @@ void DescribeSignal(const Signal& s, Report& report) {
 std::string DescribeKind(const DutOptions& dut, const Signal& signal) {
   const std::string kind = DutKind(dut, signal);
   if (kind == "ofdm") return "802.11a/g packets of " + std::to_string(dut.psduBytes) + " octets";
+  if (kind == "dsss") return "802.11b packets of " + std::to_string(dut.psduBytes) + " octets";
   return kind == "file" ? dut.file : kind;
 }
 
@@ -103,7 +104,8 @@ void CapturePackets(const Session& session, const MeasureOptions& options, const
                     const DutOptions& dut, double portDbm) {
   const int captureUs = options.captureUs > 0 ? options.captureUs : CaptureTimeFor(dut, signal);
   SetStage("capturing " + std::to_string(options.packets) + " packets");
-  session.Check(ZR6050EXT_InitiateMultiCapture(signal.rateIndex, signal.freqMHz, portDbm, captureUs, 0,
+  session.Check(ZR6050EXT_InitiateMultiCapture(signal.rateIndex, signal.freqMHz, portDbm + CaptureHeadroomDb(signal),
+                                               captureUs, 0,
                                                options.packets, dut.port, options.triggerDb),
                 "arming the capture");
   TransmitDut(dut, signal);
@@ -171,7 +173,7 @@ int RunMeasure(const MeasureOptions& options) {
   if (!options.playFile.empty()) CheckInputFile(options.playFile);
   const DutOptions dut = DutOf(options);
   const std::string kind = DutKind(dut, signal);
-  const std::vector<std::string> analyses = ParseAnalyses(options.analyses, signal, kind == "ofdm");
+  const std::vector<std::string> analyses = ParseAnalyses(options.analyses, signal, kind == PacketKind(signal));
   const Limits limits = LimitsOf(options, dut);
 
   Report report;
@@ -225,8 +227,9 @@ int RunMulti(const MeasureOptions& options) {
   Session session;
   Progress progress(static_cast<int>(entries.size()) + 1);
   progress.Step("multi-analysis capture");
-  session.Check(ZR6050EXT_NewMultiAnalysisCapture(signal.rateIndex, signal.freqMHz, limits.expectDbm - limits.lossDb,
-                                                  0, dut.port,
+  session.Check(ZR6050EXT_NewMultiAnalysisCapture(signal.rateIndex, signal.freqMHz,
+                                                  limits.expectDbm - limits.lossDb + CaptureHeadroomDb(signal), 0,
+                                                  dut.port,
                                                   options.triggerDb),
                 "starting the multi-analysis table");
   for (const Entry& e : entries) {

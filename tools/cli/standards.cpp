@@ -24,6 +24,13 @@ constexpr Rate kBluetoothRates[] = {{1, 44}, {2, 47}, {3, 50}};
 constexpr int kFirstHtIndex = 12;
 constexpr int kFirstBluetoothIndex = 44;
 
+// Receiver minimum input level sensitivity of 802.11b, 8 % FER with
+// 1024-octet PSDUs: -80 dBm at 2 Mbit/s (DSSS PHY, clause 15) and -76 dBm at
+// 11 Mbit/s (HR/DSSS PHY, receiver minimum input level sensitivity); the
+// standard names no level at 1 and 5.5 Mbit/s (NaN: a sweep there is
+// reported, not judged).
+constexpr double kDsssSensitivityDbm[] = {NAN, -80, NAN, -76};
+
 // Allowed relative constellation error versus data rate, 802.11a/g OFDM
 // PHY (IEEE 802.11, OFDM transmit modulation accuracy), dB.
 constexpr double kOfdmEvmDb[] = {-5, -8, -10, -13, -16, -19, -22, -25};
@@ -34,10 +41,8 @@ constexpr double kOfdmSensitivityDbm[] = {-82, -81, -79, -77, -74, -70, -66, -65
 // receiver minimum input sensitivity tables); higher MCS repeat the
 // modulation of MCS % 8.
 // Not in kLimits until the 802.11n analysis lands: its entry will be
-// {Family::kHt, kFirstHtIndex, kHtEvmDb, kHtSensitivityDbm, 8}. 802.11b's
-// will carry -76 dBm (8 % FER, 1024 octets, 11 Mbit/s; HR/DSSS receiver
-// minimum input level) and Bluetooth's -70 dBm (BER 0.1 %, Core RF
-// receiver sensitivity).
+// {Family::kHt, kFirstHtIndex, kHtEvmDb, kHtSensitivityDbm, 8}.
+// Bluetooth's will carry -70 dBm (BER 0.1 %, Core RF receiver sensitivity).
 [[maybe_unused]] constexpr double kHtEvmDb[] = {-5, -10, -13, -16, -19, -22, -25, -28};
 [[maybe_unused]] constexpr double kHtSensitivityDbm[] = {-82, -79, -77, -74, -70, -66, -65, -64};
 
@@ -101,6 +106,7 @@ struct Packets {
 };
 constexpr Packets kPackets[] = {
     {Family::kOfdm, "ofdm"},  // 802.11a/g: the DUT's OFDM transmitter
+    {Family::kDsss, "dsss"},  // 802.11b: the DUT's DSSS/CCK transmitter
 };
 
 struct LimitTable {
@@ -112,6 +118,9 @@ struct LimitTable {
 };
 constexpr LimitTable kLimits[] = {
     {Family::kOfdm, 4, kOfdmEvmDb, kOfdmSensitivityDbm, 8},
+    // 802.11b's modulation accuracy is a peak error vector magnitude, not a
+    // dB figure per rate: dsss_analyses.cpp judges it.
+    {Family::kDsss, 0, nullptr, kDsssSensitivityDbm, 4},
 };
 
 const Packets* PacketsOf(Family family) {
@@ -220,7 +229,9 @@ std::optional<double> EvmLimitDb(const Signal& signal) {
 std::optional<double> SensitivityLimitDbm(const Signal& signal) {
   const LimitTable* l = LimitsOf(signal.family);
   if (l == nullptr || l->sensitivityDbm == nullptr) return std::nullopt;
-  return l->sensitivityDbm[(signal.rateIndex - l->firstRateIndex) % l->rates];
+  const double dbm = l->sensitivityDbm[(signal.rateIndex - l->firstRateIndex) % l->rates];
+  if (std::isnan(dbm)) return std::nullopt;
+  return dbm;
 }
 
 std::optional<double> FrequencyTolerancePpm(const Signal& signal) {
@@ -233,6 +244,8 @@ double OfdmPacketUs(double rateMbps, int psduOctets) {
   const double bitsPerSymbol = 4.0 * rateMbps;  // N_DBPS: the rate times the 4 us symbol
   return 20.0 + 4.0 * std::ceil((16.0 + 8.0 * psduOctets + 6.0) / bitsPerSymbol);
 }
+
+double CaptureHeadroomDb(const Signal& signal) { return signal.family == Family::kDsss ? 3.0 : 0.0; }
 
 int MaskType(const Signal& signal) {
   switch (signal.family) {

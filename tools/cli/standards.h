@@ -41,6 +41,12 @@ std::optional<double> FrequencyTolerancePpm(const Signal& signal);
 // bits), padded to whole symbols (IEEE 802.11, 17.3.5.4 and 17.4.3).
 double OfdmPacketUs(double rateMbps, int psduOctets);
 
+// Level above the burst's rms the analyser's reference is set to, dB. The
+// library sizes its range for an 802.11b burst with 2 dB of crest factor;
+// a CCK burst shaped by its chip filter peaks a little above that, and the
+// clipped peaks would splatter into the mask's -50 dBr skirts.
+double CaptureHeadroomDb(const Signal& signal);
+
 // The library's mask type for the signal's 20 MHz mask.
 int MaskType(const Signal& signal);
 
