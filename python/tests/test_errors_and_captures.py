@@ -177,6 +177,50 @@ def test_every_error_is_a_zr_error_with_a_code():
     assert zr.AveragingKind.AMPLITUDE_DB == 2
 
 
+def test_arguments_refused_before_the_library_are_zr_errors_and_value_errors():
+    # Refused in Python, so no library is needed.
+    for call in (lambda: zr.add_user_defined_upper_segments_mask([(9, 0), (11, -20)]),
+                 lambda: zr.verify_power_mask_by_data([0.0, 1.0], [0.0])):
+        with pytest.raises(zr.ArgumentError) as refusal:
+            call()
+        assert isinstance(refusal.value, zr.ZrError) and isinstance(refusal.value, ValueError)
+        assert refusal.value.code == 12
+
+
+def public_functions():
+    import inspect
+
+    from zr6050ext import errors, library, plots, tester
+
+    for module in (library, tester, plots, errors):
+        for name, item in vars(module).items():
+            if name.startswith("_") or getattr(item, "__module__", None) != module.__name__:
+                continue
+            if inspect.isfunction(item):
+                yield f"{module.__name__}.{name}", item
+            elif inspect.isclass(item) and not issubclass(item, int):
+                for method_name, method in vars(item).items():
+                    if inspect.isfunction(method) and (not method_name.startswith("_") or method_name == "__init__"):
+                        yield f"{module.__name__}.{name}.{method_name}", method
+
+
+def test_every_public_function_has_a_docstring_and_type_hints():
+    import inspect
+
+    missing = []
+    for name, function in public_functions():
+        signature = inspect.signature(function)
+        unhinted = [p.name for p in signature.parameters.values()
+                    if p.name != "self" and p.annotation is inspect.Parameter.empty]
+        if signature.return_annotation is inspect.Signature.empty:
+            unhinted.append("return")
+        documented = function.__doc__ or (function.__name__ == "__init__" and inspect.getdoc(
+            vars(inspect.getmodule(function))[function.__qualname__.split(".")[0]]))
+        if unhinted or not documented:
+            missing.append(f"{name}: {'no docstring ' if not documented else ''}{' '.join(unhinted)}")
+    assert not missing, "\n".join(missing)
+
+
 def test_package_imports_and_reads_without_the_native_libraries(tmp_path):
     write_pair(tmp_path, "rec", "cf32_le", [1 + 1j])
     script = (

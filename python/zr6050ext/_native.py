@@ -61,13 +61,14 @@ class _LazyLibrary:
     of one of its functions. `before` loads first (the extension library
     links against the virtual tester)."""
 
-    def __init__(self, stem: str, table_name: str, before: Optional["_LazyLibrary"] = None):
+    def __init__(self, stem: str, table_name: str, before: Optional["_LazyLibrary"] = None) -> None:
         self._stem = stem
         self._table_name = table_name
         self._before = before
         self._lib: Optional[ctypes.CDLL] = None
 
     def loaded(self) -> ctypes.CDLL:
+        """The library, loaded and declared at the first call."""
         if self._lib is None:
             if self._before is not None:
                 self._before.loaded()
@@ -76,7 +77,7 @@ class _LazyLibrary:
             self._lib = lib
         return self._lib
 
-    def __getattr__(self, name: str):
+    def __getattr__(self, name: str) -> object:
         return getattr(self.loaded(), name)
 
 

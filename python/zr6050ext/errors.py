@@ -12,7 +12,7 @@ class ZrError(RuntimeError):
     (ZR6050EXT_GetLastErr, or the waveform generator's error string), and
     `function` the package function that failed."""
 
-    def __init__(self, function: str, code: int, message: str):
+    def __init__(self, function: str, code: int, message: str) -> None:
         self.function = function
         self.code = code
         self.message = message.strip()
@@ -23,7 +23,7 @@ class DutError(ZrError):
     """The modelled DUT (transmitter or receiver) refused a setting; the
     message says why, as the virtual tester words it."""
 
-    def __init__(self, message: str, code: int = 1, function: str = "dut"):
+    def __init__(self, message: str, code: int = 1, function: str = "dut") -> None:
         super().__init__(function, code, message)
 
 
@@ -31,12 +31,20 @@ class CaptureError(ZrError):
     """A capture file that cannot be read or used: the message names the file
     and the reason (the operating system's, or what in the file is wrong)."""
 
-    def __init__(self, message: str, code: int = ERR_INVALID_ARGUMENT, function: str = "read_capture"):
+    def __init__(self, message: str, code: int = ERR_INVALID_ARGUMENT, function: str = "read_capture") -> None:
         super().__init__(function, code, message)
+
+
+class ArgumentError(ZrError, ValueError):
+    """An argument the package refuses before calling the library (code 12,
+    ZR6050EXT_ERR_INVALID_ARGUMENT); also a ValueError."""
+
+    def __init__(self, function: str, message: str) -> None:
+        super().__init__(function, ERR_INVALID_ARGUMENT, message)
 
 
 class LibraryNotFoundError(ZrError):
     """The native libraries are needed for this call and were not found."""
 
-    def __init__(self, message: str):
+    def __init__(self, message: str) -> None:
         super().__init__("load", -1, message)

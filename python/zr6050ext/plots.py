@@ -2,9 +2,13 @@
 curve, the constellation, EVM per symbol and the spectral flatness."""
 from __future__ import annotations
 
-from typing import Optional, Sequence
+from typing import TYPE_CHECKING, Optional, Sequence, Tuple
 
 import numpy as np
+
+if TYPE_CHECKING:  # matplotlib loads at the first picture
+    from matplotlib.axes import Axes
+    from matplotlib.figure import Figure
 
 from . import library
 
@@ -30,7 +34,7 @@ def mask_level(mask_type: int, offset_mhz: np.ndarray) -> np.ndarray:
     return level
 
 
-def _figure(ax):
+def _figure(ax: Optional[Axes]) -> Tuple[Figure, Axes]:
     import matplotlib.pyplot as plt
 
     if ax is not None:
@@ -39,7 +43,8 @@ def _figure(ax):
     return fig, ax
 
 
-def _finish(fig, ax, title: str, x_label: str, y_label: str, file: Optional[str], legend_outside: bool = False):
+def _finish(fig: Figure, ax: Axes, title: str, x_label: str, y_label: str, file: Optional[str],
+            legend_outside: bool = False) -> Figure:
     ax.set_xlabel(x_label)
     ax.set_ylabel(y_label)
     ax.set_title(title)
@@ -56,9 +61,11 @@ def _finish(fig, ax, title: str, x_label: str, y_label: str, file: Optional[str]
 
 
 def plot_spectrum_mask(freq_hz: Sequence[float], power_dbm: Sequence[float], mask_type: int = library.MASK_11AG,
-                       ax=None, file: Optional[str] = None):
+                       ax: Optional[Axes] = None, file: Optional[str] = None) -> Figure:
     """The spectrum, its mask placed on its peak, and the worst point above
-    or nearest to the mask on each side marked."""
+    or nearest to the mask on each side marked. Like every picture here: drawn
+    into `ax` when given (else a new figure), written to `file` when given
+    (the format by its extension), and the figure returned."""
     f = np.asarray(freq_hz, dtype=float) / 1e6
     p = np.asarray(power_dbm, dtype=float)
     fig, ax = _figure(ax)
@@ -76,7 +83,7 @@ def plot_spectrum_mask(freq_hz: Sequence[float], power_dbm: Sequence[float], mas
 
 
 def plot_per(level_dbm: Sequence[float], per_percent: Sequence[float], packets: int = 200,
-             limit_dbm: Optional[float] = None, ax=None, file: Optional[str] = None):
+             limit_dbm: Optional[float] = None, ax: Optional[Axes] = None, file: Optional[str] = None) -> Figure:
     """PER against the generator level on a logarithmic PER axis, with the
     10 % line and the sensitivity limit when given. Levels without a lost
     packet are drawn at the axis' floor (half a packet of `packets`)."""
@@ -96,7 +103,7 @@ EVM_LIMIT_DB = {6: -5.0, 9: -8.0, 12: -10.0, 18: -13.0, 24: -16.0, 36: -19.0, 48
 
 
 def plot_evm_symbols(evm_db: Sequence[float], limit_db: Optional[float] = None, rate_mbps: Optional[float] = None,
-                     ax=None, file: Optional[str] = None):
+                     ax: Optional[Axes] = None, file: Optional[str] = None) -> Figure:
     """EVM of each DATA symbol with the limit of the rate (`rate_mbps`, an
     802.11a/g rate) or `limit_db`; symbols on whole-number ticks."""
     from matplotlib.ticker import MaxNLocator
@@ -111,7 +118,8 @@ def plot_evm_symbols(evm_db: Sequence[float], limit_db: Optional[float] = None, 
     return _finish(fig, ax, "EVM per OFDM symbol", "DATA symbol", "EVM (dB)", file)
 
 
-def plot_flatness(channel_estimate: Sequence[complex], ax=None, file: Optional[str] = None):
+def plot_flatness(channel_estimate: Sequence[complex], ax: Optional[Axes] = None,
+                  file: Optional[str] = None) -> Figure:
     """Deviation of each subcarrier's power from the mean of subcarriers
     +-1..16 (64-bin estimate in FFT order), with the OFDM flatness limits:
     +-2 dB on +-1..16, +2/-4 dB on +-17..26."""
@@ -139,7 +147,8 @@ def ideal_constellation(rate_mbps: float) -> np.ndarray:
     return (axis[:, None] + 1j * axis[None, :]).ravel()
 
 
-def plot_constellation(points: Sequence[complex], rate_mbps: float, ax=None, file: Optional[str] = None):
+def plot_constellation(points: Sequence[complex], rate_mbps: float, ax: Optional[Axes] = None,
+                       file: Optional[str] = None) -> Figure:
     """Demodulated points (the 802.11a/g result's demodSymbols) over the
     rate's ideal points."""
     p = np.asarray(points, dtype=complex)

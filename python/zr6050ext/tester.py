@@ -43,7 +43,7 @@ def dut_transmit(waveform: int = DUT_TONE, level_dbm: float = -10.0, freq_mhz: f
                  burst_us: float = 100.0, idle_us: float = 20.0, tone_offset_hz: float = 1e6,
                  burst_file: Optional[str] = None, samples: Optional[np.ndarray] = None, cfo_hz: float = 0.0,
                  snr_db: Optional[float] = None, spur_offset_hz: Optional[float] = None, spur_dbc: float = -30.0,
-                 seed: int = 1, ofdm_rate_mbps: int = 54, psdu_bytes: int = 100, **fields) -> None:
+                 seed: int = 1, ofdm_rate_mbps: int = 54, psdu_bytes: int = 100, **fields: float) -> None:
     """Puts the DUT on the air: a tone, noise, a capture file or the complex
     `samples` (80 MS/s), repeated with `idle_us` between bursts, or
     802.11a/g packets (DUT_OFDM) at `ofdm_rate_mbps` of `psdu_bytes` octets.
@@ -92,7 +92,7 @@ def dut_off() -> None:
     emu.ZREMU_DutOff()
 
 
-def dut_receiver(**settings) -> None:
+def dut_receiver(**settings: float) -> None:
     """Configures the DUT receiver; keyword names are the C members
     (channelHz, rateIndex, noiseFigureDb, ...), the rest stay at defaults."""
     config = DutReceiverConfig()
