@@ -103,6 +103,13 @@ def test_degraded_dut_fails_what_it_breaks(tmp_path, args, failing):
     assert (status, report["verdict"]) == (1, "FAIL")
 
 
+def assert_fails(status, report, failing):
+    """The rows named fail (a clean DUT: none does) and the run with them."""
+    failed = {r["measurement"] for r in report["results"] if r["verdict"] == "FAIL"}
+    assert failing <= failed if failing else failed == set()
+    assert (status, report["verdict"]) == ((1, "FAIL") if failing else (0, "PASS"))
+
+
 # 802.11b: the DUT sends 802.11b packets and the clause 16 limits judge them.
 # A clean DUT passes every row; each impairment fails the rows it breaks.
 @pytest.mark.parametrize(
@@ -125,11 +132,7 @@ def test_11b_dut_is_judged_by_the_11b_limits(tmp_path, args, failing):
     measured = {r["measurement"] for r in report["results"]}
     assert {"P_av_no_gap_all_dBm", "VIOLATION_PERCENT_VSA1", "evmAll", "evmPk", "freqErr", "clockErr",
             "loLeakageDb", "ampErrDb", "phaseErr", "on_time", "off_time"} <= measured
-    failed = {r["measurement"] for r in report["results"] if r["verdict"] == "FAIL"}
-    assert failing <= failed
-    if not failing:
-        assert failed == set()
-    assert (status, report["verdict"]) == ((1, "FAIL") if failing else (0, "PASS"))
+    assert_fails(status, report, failing)
     assert report["settings"]["dut"] == "dsss"
 
 
@@ -141,6 +144,43 @@ def test_11b_table_names_its_packets_and_limits(tmp_path):
     assert next(line for line in lines if line.startswith("Rate found")).rstrip().endswith("PASS")
     assert "<= 0.35" in next(line for line in lines if line.startswith("EVM peak"))
     assert lines[-1] == "Overall: PASS"
+
+
+# Bluetooth: the DUT sends one-slot packets of the rate (DH1, 2-DH1, 3-DH1)
+# and the Core limits judge them: the basic rate's deviation and drift, the
+# EDR rates' DEVM and carrier stability, the initial carrier for all.
+@pytest.mark.parametrize(
+    "args, failing",
+    [
+        ([], set()),
+        (["--bt-pattern", "10101010"], set()),
+        (["-r", "2"], set()),
+        (["-r", "3"], set()),
+        # A modulation index of 0.26 gives 130 kHz of deviation, under 140.
+        (["--bt-mod-index", "0.26"], {"deltaF1Average"}),
+        (["--cfo-khz", "90"], {"freq_est"}),
+        (["-r", "2", "--cfo-khz", "90"], {"freq_est", "EdrOmegaI", "EdrExtremeOmegaI0"}),
+        # 40 kHz of drift over a DH1 exceeds the one-slot packets' 25 kHz.
+        (["--bt-drift-khz", "40"], {"freq_drift"}),
+        # 8DPSK at about 20 dB of SNR in its 1 MHz channel: DEVM beyond 0.13 rms.
+        (["-r", "3", "--snr-db", "10", "--snr-bw-mhz", "10"], {"EdrEVMAv", "EdrEVMpk", "EdrprobEVM99pass"}),
+    ],
+)
+def test_bluetooth_dut_is_judged_by_the_core_limits(tmp_path, args, failing):
+    status, report = measure_json("-s", "bt", "--packets", "2", *args, cwd=tmp_path)
+    measured = {r["measurement"] for r in report["results"]}
+    assert {"P_av_no_gap_all_dBm", "dataRateDetect", "freq_est", "freq_drift", "deltaF1Average", "deltaF2Max",
+            "EdrEVMAv", "EdrEVMpk", "EdrprobEVM99pass", "EdrOmegaI", "EdrPowDiffdB", "payloadErrors"} <= measured
+    assert_fails(status, report, failing)
+    assert report["settings"]["dut"] == "bt"
+
+
+def test_bluetooth_judges_each_deviation_on_its_own_pattern(tmp_path):
+    _, f1 = measure_json("-s", "bt", "-n", "2", cwd=tmp_path)
+    _, f2 = measure_json("-s", "bt", "-n", "2", "--bt-pattern", "10101010", cwd=tmp_path)
+    assert row(f1, "deltaF1Average")["verdict"] == "PASS" and row(f1, "deltaF2Max")["verdict"] is None
+    assert 150 < row(f1, "deltaF1Average")["average"] < 170
+    assert row(f2, "deltaF2Max")["verdict"] == "PASS" and row(f2, "deltaF1Average")["verdict"] is None
 
 
 @pytest.mark.parametrize(
@@ -174,7 +214,8 @@ def test_11b_table_names_its_packets_and_limits(tmp_path):
         (["frobnicate"], "unknown command 'frobnicate' (measure, play"),
         # Standards whose packets and limits the tester does not have yet.
         (["measure", "-s", "11n"], "cannot send and judge 802.11n HT packets yet (-s 11n); it measures 11a, 11b, 11g"),
-        (["capture", "-s", "bt"], "cannot send and judge Bluetooth packets yet"),
+        (["capture", "-s", "11n"], "cannot send and judge 802.11n HT packets yet"),
+        (["measure", "-s", "bt", "--bt-mod-index", "0.6"], "--bt-mod-index 0.6 is outside 0.2 to 0.45"),
         (["per", "-s", "11n", "--mcs", "7"], "cannot send and judge 802.11n"),
         (["measure", "-s", "11b", "-r", "1"], "lasts 4192 us, longer than the 1020 us"),
         (["measure", "-s", "11b", "--dut", "ofdm"], "--dut ofdm sends 802.11a/g packets"),
@@ -432,10 +473,10 @@ def test_json_is_typed_and_findings_are_words(tmp_path):
     assert flatness["value"] == "within limits" and "average" not in flatness
     margin = row(report, "MASK_WORST_MARGIN_DB")
     assert margin["label"] == "Worst mask margin (negative = inside)" and margin["limit"]["max"] == 0
-    done = run("measure", "--json", "-s", "bt", cwd=tmp_path)
+    done = run("measure", "--json", "-s", "11n", cwd=tmp_path)
     assert done.returncode == 2
     error = json.loads(done.stdout)["error"]
-    assert error["exit_status"] == 2 and "Bluetooth" in error["message"] and error["code"] == "refused"
+    assert error["exit_status"] == 2 and "802.11n" in error["message"] and error["code"] == "refused"
 
 
 @pytest.mark.parametrize("rate, status, verdict", [(None, 0, "PASS"), ("54", 1, "FAIL"), ("24", 0, "PASS")])

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "bluetooth_analyses.h"
 #include "dsss_analyses.h"
 #include "result_reading.h"
 #include "session.h"
@@ -395,6 +396,7 @@ std::vector<std::string> DefaultAnalyses(const Signal& signal, bool modulated) {
   if (modulated && (signal.family == Family::kOfdm || signal.family == Family::kDsss)) {
     return {"power", "mask", "evm"};
   }
+  if (modulated && signal.family == Family::kBluetooth) return {"power", "bluetooth"};
   return {"power", "mask"};
 }
 
@@ -444,9 +446,7 @@ void RunAnalysis(const Session& session, const std::string& analysis, const Sign
     DsssRampAnalysis(session, report);
   } else if (analysis == "bluetooth") {
     if (signal.family != Family::kBluetooth) throw ToolError("the bluetooth analysis needs --standard bt");
-    session.Check(ZR6050EXT_AnalyzeBluetooth(signal.rateMbps, 0), "the Bluetooth analysis");
-    report.rows.push_back(Averaged("P_av_each_burst", "Burst power", "mW"));
-    report.rows.push_back(Averaged("freq_est", "Frequency offset", "Hz"));
+    BluetoothAnalysis(session, signal, limits, report);
   } else if (analysis == "lts") {
     session.Check(ZR6050EXT_AnalyzePowerLts(), "the power-on-LTS analysis");
     report.rows.push_back(AtDut(Averaged("POWER_LTS_RMS_DBM", "Power on LTS", "dBm"), limits));

@@ -23,6 +23,10 @@ struct Limits {
   // Path loss between the DUT and the port, dB: added to the levels the
   // analyser reads, so the rows give the DUT's own level.
   double lossDb = 0.0;
+  // The payload pattern of the DUT's Bluetooth packets ("11110000",
+  // "10101010", "prbs9"); empty when unknown (a recording): the frequency
+  // deviations, each defined on its own pattern, are then not judged.
+  std::string btPattern;
 };
 
 // Names accepted by --analyses, and the analyses of "auto" for a signal

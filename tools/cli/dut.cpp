@@ -53,9 +53,10 @@ void ParsePath(const std::string& text, double& delayNs, double& gainDb, double&
 void AddDutOptions(CLI::App& command, DutOptions& dut) {
   Add(command, "--dut", dut.waveform,
       "What the DUT transmits: ofdm (802.11a/g packets at the --rate), dsss (802.11b packets at the --rate), "
-      "tone, noise, file; auto: the packets of the --standard",
+      "bt (Bluetooth DH1, 2-DH1 or 3-DH1 packets at the --rate), tone, noise, file; auto: the packets of the "
+      "--standard",
       kGroup)
-      ->check(CLI::IsMember({"auto", "ofdm", "dsss", "tone", "noise", "file"}));
+      ->check(CLI::IsMember({"auto", "ofdm", "dsss", "bt", "tone", "noise", "file"}));
   command.add_option("--dut-file", dut.file, "Capture file the DUT replays (with --dut file)")->group(kGroup);
   Add(command, "--level", dut.levelDbm, "DUT output level, dBm (rms over the burst)", kGroup);
   Add(command, "--cable-db", dut.cableDb,
@@ -68,6 +69,11 @@ void AddDutOptions(CLI::App& command, DutOptions& dut) {
       ->check(CLI::IsMember({"random", "counter"}));
   Add(command, "--scrambler-seed", dut.scramblerSeed,
       "802.11a/g packets: scrambler initial state 1 to 127; 0 a new one per packet", kGroup);
+  Add(command, "--bt-pattern", dut.btPattern,
+      "Bluetooth packets: payload pattern prbs9, 11110000 or 10101010; auto: 11110000 at 1 Mbit/s, prbs9 at 2 "
+      "and 3",
+      kGroup)
+      ->check(CLI::IsMember({"auto", "prbs9", "11110000", "10101010"}));
   Add(command, "--burst-us", dut.burstUs, "Burst length of tone and noise bursts, us", kGroup);
   Add(command, "--idle-us", dut.idleUs, "Gap between bursts, us", kGroup);
   Add(command, "--tone-mhz", dut.toneOffsetMHz, "Tone offset from the carrier, MHz", kGroup);
@@ -93,6 +99,9 @@ void AddDutOptions(CLI::App& command, DutOptions& dut) {
   Add(command, "--tilt-db", dut.tiltDb, "Spectral tilt: gain rising this many dB per 20 MHz", kImpairments);
   command.add_option("--path", dut.paths, "Multipath component DELAY_NS:GAIN_DB[:PHASE_DEG]; once per path")
       ->group(kImpairments);
+  Add(command, "--bt-mod-index", dut.btModulationIndex,
+      "Bluetooth GFSK modulation index (0.2 to 0.45; off: the nominal 0.32)", kImpairments);
+  Add(command, "--bt-drift-khz", dut.btDriftKHz, "Bluetooth carrier drift over the packet, kHz", kImpairments);
   Add(command, "--pa-backoff-db", dut.paBackoffDb, "PA compression: rms input this far below saturation, dB",
       kImpairments)
       ->each([&dut](const std::string&) { dut.paCompression = true; });
@@ -105,6 +114,12 @@ std::string DutKind(const DutOptions& dut, const Signal& signal) {
   if (dut.waveform != "auto") return dut.waveform;
   const std::string packets = PacketKind(signal);
   return packets.empty() ? "tone" : packets;
+}
+
+std::string BluetoothPattern(const DutOptions& dut, const Signal& signal) {
+  if (DutKind(dut, signal) != "bt") return "";
+  if (dut.btPattern != "auto") return dut.btPattern;
+  return signal.rateMbps >= 2 ? "prbs9" : "11110000";
 }
 
 void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmitter& config) {
@@ -128,6 +143,20 @@ void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmit
     config.dsssRateMbps = signal.rateMbps;
     config.psduLength = dut.psduBytes;
     config.ofdmPayload = dut.payload == "counter" ? ZREMU_PAYLOAD_COUNTER : ZREMU_PAYLOAD_RANDOM;
+  } else if (kind == "bt") {
+    if (signal.family != Family::kBluetooth) {
+      throw ToolError("--dut bt sends Bluetooth packets: give --standard bt, or --dut tone");
+    }
+    // One-slot packets fit the capture whole, so their CRC is checked.
+    config.waveform = ZREMU_DUT_BLUETOOTH_BURST;
+    config.btPacket = signal.rateMbps >= 3 ? ZREMU_BT_3DH1 : signal.rateMbps >= 2 ? ZREMU_BT_2DH1 : ZREMU_BT_DH1;
+    config.btPayloadOctets = -1;
+    const std::string pattern = BluetoothPattern(dut, signal);
+    config.btPattern = pattern == "11110000"   ? ZREMU_BT_11110000
+                       : pattern == "10101010" ? ZREMU_BT_10101010
+                                               : ZREMU_BT_PRBS9;
+    config.btModulationIndex = dut.btModulationIndex;
+    config.btDriftHz = dut.btDriftKHz * 1e3;
   } else if (kind == "tone") {
     config.waveform = ZREMU_DUT_TONE_BURST;
   } else if (kind == "noise") {
@@ -188,8 +217,11 @@ int CaptureTimeFor(const DutOptions& dut, const Signal& signal) {
   const bool packets = kind == "ofdm" || kind == "dsss";
   // 802.11b: the long PLCP preamble and header (192 us), then the PSDU at
   // the rate.
+  // Bluetooth one-slot packets: at most 376 us (3-DH1: 126 us of access
+  // code and header, guard and sync, 87 octets at 3 Mbit/s, trailer).
   const double burstUs = kind == "ofdm"   ? OfdmPacketUs(signal.rateMbps, dut.psduBytes)
                          : kind == "dsss" ? 192.0 + 8.0 * dut.psduBytes / signal.rateMbps
+                         : kind == "bt"   ? 376.0
                                           : dut.burstUs;
   const double us = std::ceil(burstUs) + 6.0;
   if (packets && us > kMaxCaptureUs) {
@@ -220,6 +252,8 @@ void DescribeDut(const DutOptions& dut, const Signal& signal, Report& report) {
   std::string paths;
   for (const std::string& p : dut.paths) paths += (paths.empty() ? "" : " ") + p;
   report.Set("paths", paths);
+  report.Set("bt_mod_index", dut.btModulationIndex);
+  report.Set("bt_drift_khz", dut.btDriftKHz);
   report.Set("pa_backoff_db", dut.paCompression ? Fixed(dut.paBackoffDb, 1) : std::string());
 }
 

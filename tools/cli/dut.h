@@ -33,6 +33,13 @@ struct DutOptions {
   int psduBytes = 500;
   std::string payload = "random";  // random, counter
   int scramblerSeed = 0;           // 0: a new state in every packet
+  // Bluetooth packets: one-slot ACL packets of the rate (DH1, 2-DH1,
+  // 3-DH1) with their largest payload of this pattern: auto (11110000 at
+  // the basic rate, the pattern of the modulation characteristics; PRBS9
+  // at the EDR rates), prbs9, 11110000, 10101010.
+  std::string btPattern = "auto";
+  double btModulationIndex = 0.0;  // 0: the nominal 0.32
+  double btDriftKHz = 0.0;         // carrier drift reached linearly over the packet
   // Impairments; zero (or not given) turns each off.
   double cfoKHz = 0.0;
   double clockPpm = 0.0;
@@ -58,6 +65,10 @@ void AddDutOptions(CLI::App& command, DutOptions& dut);
 
 // The waveform kind "auto" stands for, for this signal.
 std::string DutKind(const DutOptions& dut, const Signal& signal);
+
+// The payload pattern of the DUT's Bluetooth packets for this signal; empty
+// when the DUT sends no Bluetooth packets.
+std::string BluetoothPattern(const DutOptions& dut, const Signal& signal);
 
 // The virtual tester's description of the DUT for this signal. Throws
 // ToolError for options that do not go together (an 802.11a/g packet at

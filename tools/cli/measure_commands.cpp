@@ -44,6 +44,7 @@ std::string DescribeKind(const DutOptions& dut, const Signal& signal) {
   const std::string kind = DutKind(dut, signal);
   if (kind == "ofdm") return "802.11a/g packets of " + std::to_string(dut.psduBytes) + " octets";
   if (kind == "dsss") return "802.11b packets of " + std::to_string(dut.psduBytes) + " octets";
+  if (kind == "bt") return signal.rateMbps >= 3 ? "3-DH1 packets" : signal.rateMbps >= 2 ? "2-DH1 packets" : "DH1 packets";
   return kind == "file" ? dut.file : kind;
 }
 
@@ -94,7 +95,9 @@ Limits LimitsOf(const MeasureOptions& options, const DutOptions& dut) {
   limits.rateGiven = options.playFile.empty() || options.signal.rateMbps > 0;
   limits.expectDbm = options.expectSet ? options.expectDbm : dut.levelDbm;
   limits.powerTolDb = options.powerTolDb;
-  limits.lossDb = PathLossDb(options.loss, SignalOf(options.signal).freqMHz);
+  const Signal signal = SignalOf(options.signal);
+  limits.lossDb = PathLossDb(options.loss, signal.freqMHz);
+  limits.btPattern = BluetoothPattern(dut, signal);
   return limits;
 }
 

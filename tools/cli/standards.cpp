@@ -31,6 +31,11 @@ constexpr int kFirstBluetoothIndex = 44;
 // reported, not judged).
 constexpr double kDsssSensitivityDbm[] = {NAN, -80, NAN, -76};
 
+// Bluetooth receiver sensitivity: -70 dBm at BER 0.1 % for the basic rate
+// and 0.01 % for EDR (Core, Vol 2, Part A, receiver characteristics), every
+// packet type.
+constexpr double kBluetoothSensitivityDbm[] = {-70, -70, -70, -70, -70, -70, -70, -70, -70};
+
 // Allowed relative constellation error versus data rate, 802.11a/g OFDM
 // PHY (IEEE 802.11, OFDM transmit modulation accuracy), dB.
 constexpr double kOfdmEvmDb[] = {-5, -8, -10, -13, -16, -19, -22, -25};
@@ -42,7 +47,6 @@ constexpr double kOfdmSensitivityDbm[] = {-82, -81, -79, -77, -74, -70, -66, -65
 // modulation of MCS % 8.
 // Not in kLimits until the 802.11n analysis lands: its entry will be
 // {Family::kHt, kFirstHtIndex, kHtEvmDb, kHtSensitivityDbm, 8}.
-// Bluetooth's will carry -70 dBm (BER 0.1 %, Core RF receiver sensitivity).
 [[maybe_unused]] constexpr double kHtEvmDb[] = {-5, -10, -13, -16, -19, -22, -25, -28};
 [[maybe_unused]] constexpr double kHtSensitivityDbm[] = {-82, -79, -77, -74, -70, -66, -65, -64};
 
@@ -107,6 +111,7 @@ struct Packets {
 constexpr Packets kPackets[] = {
     {Family::kOfdm, "ofdm"},  // 802.11a/g: the DUT's OFDM transmitter
     {Family::kDsss, "dsss"},  // 802.11b: the DUT's DSSS/CCK transmitter
+    {Family::kBluetooth, "bt"},  // Bluetooth BR/EDR: the DUT's one-slot ACL packets
 };
 
 struct LimitTable {
@@ -121,6 +126,9 @@ constexpr LimitTable kLimits[] = {
     // 802.11b's modulation accuracy is a peak error vector magnitude, not a
     // dB figure per rate: dsss_analyses.cpp judges it.
     {Family::kDsss, 0, nullptr, kDsssSensitivityDbm, 4},
+    // Bluetooth's modulation limits are frequency deviations and DEVM:
+    // bluetooth_analyses.cpp judges them.
+    {Family::kBluetooth, kFirstBluetoothIndex, nullptr, kBluetoothSensitivityDbm, 9},
 };
 
 const Packets* PacketsOf(Family family) {
@@ -245,7 +253,9 @@ double OfdmPacketUs(double rateMbps, int psduOctets) {
   return 20.0 + 4.0 * std::ceil((16.0 + 8.0 * psduOctets + 6.0) / bitsPerSymbol);
 }
 
-double CaptureHeadroomDb(const Signal& signal) { return signal.family == Family::kDsss ? 3.0 : 0.0; }
+double CaptureHeadroomDb(const Signal& signal) {
+  return signal.family == Family::kDsss || signal.family == Family::kBluetooth ? 3.0 : 0.0;
+}
 
 int MaskType(const Signal& signal) {
   switch (signal.family) {

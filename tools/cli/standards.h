@@ -42,9 +42,10 @@ std::optional<double> FrequencyTolerancePpm(const Signal& signal);
 double OfdmPacketUs(double rateMbps, int psduOctets);
 
 // Level above the burst's rms the analyser's reference is set to, dB. The
-// library sizes its range for an 802.11b burst with 2 dB of crest factor;
-// a CCK burst shaped by its chip filter peaks a little above that, and the
-// clipped peaks would splatter into the mask's -50 dBr skirts.
+// library sizes its range for an 802.11b burst with 2 dB of crest factor
+// (Bluetooth GFSK 0 dB, EDR 3 dB); a CCK burst shaped by its chip filter
+// peaks a little above that, and the clipped peaks would splatter into the
+// mask's -50 dBr skirts. Bluetooth bursts get the same margin.
 double CaptureHeadroomDb(const Signal& signal);
 
 // The library's mask type for the signal's 20 MHz mask.
