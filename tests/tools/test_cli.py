@@ -216,6 +216,7 @@ def test_bluetooth_judges_each_deviation_on_its_own_pattern(tmp_path):
         (["measure", "-s", "11n"], "cannot send and judge 802.11n HT packets yet (-s 11n); it measures 11a, 11b, 11g"),
         (["capture", "-s", "11n"], "cannot send and judge 802.11n HT packets yet"),
         (["measure", "-s", "bt", "--bt-mod-index", "0.6"], "--bt-mod-index 0.6 is outside 0.2 to 0.45"),
+        (["measure", "-s", "bt", "--analyses", "power,mask"], "not Bluetooth's"),
         (["per", "-s", "11n", "--mcs", "7"], "cannot send and judge 802.11n"),
         (["measure", "-s", "11b", "-r", "1"], "lasts 4192 us, longer than the 1020 us"),
         (["measure", "-s", "11b", "--dut", "ofdm"], "--dut ofdm sends 802.11a/g packets"),

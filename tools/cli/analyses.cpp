@@ -396,7 +396,10 @@ std::vector<std::string> DefaultAnalyses(const Signal& signal, bool modulated) {
   if (modulated && (signal.family == Family::kOfdm || signal.family == Family::kDsss)) {
     return {"power", "mask", "evm"};
   }
-  if (modulated && signal.family == Family::kBluetooth) return {"power", "bluetooth"};
+  // Bluetooth has no 802.11 spectrum mask.
+  if (signal.family == Family::kBluetooth) {
+    return modulated ? std::vector<std::string>{"power", "bluetooth"} : std::vector<std::string>{"power"};
+  }
   return {"power", "mask"};
 }
 
@@ -415,6 +418,10 @@ std::vector<std::string> ParseAnalyses(const std::string& list, const Signal& si
       std::string all;
       for (const std::string& k : known) all += (all.empty() ? "" : ", ") + k;
       throw ToolError("unknown analysis '" + name + "' (" + all + ", auto)");
+    }
+    if (name == "mask" && signal.family == Family::kBluetooth) {
+      throw ToolError("the mask analysis verifies the 802.11 spectrum masks, not Bluetooth's: give --analyses "
+                      "power,bluetooth");
     }
     if (std::find(analyses.begin(), analyses.end(), name) == analyses.end()) analyses.push_back(name);
   }
