@@ -123,6 +123,8 @@ def assert_fails(status, report, failing):
         (["--clock-ppm", "30"], {"freqErr", "clockErr"}),
         # Carrier leakage 20 dB below the burst: suppression needs 35.4 dB.
         (["--lo-leakage-dbc", "-20"], {"loLeakageDb"}),
+        # Ramps of 3 us, where 2 us are allowed.
+        (["--ramp-us", "3"], {"on_time", "off_time"}),
         # At 5 dB of SNR in 20 MHz the chips' errors pass 0.35 and packets are lost.
         (["--snr-db", "5", "--snr-bw-mhz", "20"], {"evmPk", "psduCrcFail"}),
     ],
@@ -217,6 +219,9 @@ def test_bluetooth_judges_each_deviation_on_its_own_pattern(tmp_path):
         (["capture", "-s", "11n"], "cannot send and judge 802.11n HT packets yet"),
         (["measure", "-s", "bt", "--bt-mod-index", "0.6"], "--bt-mod-index 0.6 is outside 0.2 to 0.45"),
         (["measure", "-s", "bt", "--analyses", "power,mask"], "not Bluetooth's"),
+        (["measure", "-s", "11g", "--ramp-us", "1"], "--ramp-us applies to 802.11b packets"),
+        (["capture", "-s", "11b", "--bt-drift-khz", "10"], "apply to Bluetooth packets (--dut bt) only"),
+        (["multi", "-s", "11b", "--dut", "ofdm", "--entry", "evm:200x1"], "--dut ofdm sends 802.11a/g packets"),
         (["per", "-s", "11n", "--mcs", "7"], "cannot send and judge 802.11n"),
         (["measure", "-s", "11b", "-r", "1"], "lasts 4192 us, longer than the 1020 us"),
         (["measure", "-s", "11b", "--dut", "ofdm"], "--dut ofdm sends 802.11a/g packets"),

@@ -99,6 +99,7 @@ void AddDutOptions(CLI::App& command, DutOptions& dut) {
   Add(command, "--tilt-db", dut.tiltDb, "Spectral tilt: gain rising this many dB per 20 MHz", kImpairments);
   command.add_option("--path", dut.paths, "Multipath component DELAY_NS:GAIN_DB[:PHASE_DEG]; once per path")
       ->group(kImpairments);
+  Add(command, "--ramp-us", dut.dsssRampUs, "802.11b power-on and power-off ramps, 10 % to 90 %, us", kImpairments);
   Add(command, "--bt-mod-index", dut.btModulationIndex,
       "Bluetooth GFSK modulation index (0.2 to 0.45; off: the nominal 0.32)", kImpairments);
   Add(command, "--bt-drift-khz", dut.btDriftKHz, "Bluetooth carrier drift over the packet, kHz", kImpairments);
@@ -143,6 +144,8 @@ void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmit
     config.dsssRateMbps = signal.rateMbps;
     config.psduLength = dut.psduBytes;
     config.ofdmPayload = dut.payload == "counter" ? ZREMU_PAYLOAD_COUNTER : ZREMU_PAYLOAD_RANDOM;
+    config.dsssRampOnUs = dut.dsssRampUs;
+    config.dsssRampOffUs = dut.dsssRampUs;
   } else if (kind == "bt") {
     if (signal.family != Family::kBluetooth) {
       throw ToolError("--dut bt sends Bluetooth packets: give --standard bt, or --dut tone");
@@ -164,6 +167,11 @@ void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmit
   } else {
     config.waveform = ZREMU_DUT_FILE_BURST;
     if (dut.file.empty()) throw ToolError("--dut file needs --dut-file FILE");
+  }
+  // Settings of another kind's packets would be ignored: refused.
+  if (kind != "dsss" && dut.dsssRampUs != 0.0) throw ToolError("--ramp-us applies to 802.11b packets (--dut dsss) only");
+  if (kind != "bt" && (dut.btPattern != "auto" || dut.btModulationIndex != 0.0 || dut.btDriftKHz != 0.0)) {
+    throw ToolError("--bt-pattern, --bt-mod-index and --bt-drift-khz apply to Bluetooth packets (--dut bt) only");
   }
   config.burstUs = dut.burstUs;
   config.toneOffsetHz = dut.toneOffsetMHz * 1e6;
@@ -202,6 +210,11 @@ void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmit
   config.paSmoothness = dut.paSmoothness;
 }
 
+void CheckDutSettings(const DutOptions& dut, const Signal& signal) {
+  ZREMU_DutTransmitter config;
+  ConfigureDut(dut, signal, config);
+}
+
 void TransmitDut(const DutOptions& dut, const Signal& signal) {
   ZREMU_DutTransmitter config;
   ConfigureDut(dut, signal, config);
@@ -220,7 +233,7 @@ int CaptureTimeFor(const DutOptions& dut, const Signal& signal) {
   // Bluetooth one-slot packets: at most 376 us (3-DH1: 126 us of access
   // code and header, guard and sync, 87 octets at 3 Mbit/s, trailer).
   const double burstUs = kind == "ofdm"   ? OfdmPacketUs(signal.rateMbps, dut.psduBytes)
-                         : kind == "dsss" ? 192.0 + 8.0 * dut.psduBytes / signal.rateMbps
+                         : kind == "dsss" ? 192.0 + 8.0 * dut.psduBytes / signal.rateMbps + 2.0 * dut.dsssRampUs
                          : kind == "bt"   ? 376.0
                                           : dut.burstUs;
   const double us = std::ceil(burstUs) + 6.0;
@@ -252,6 +265,7 @@ void DescribeDut(const DutOptions& dut, const Signal& signal, Report& report) {
   std::string paths;
   for (const std::string& p : dut.paths) paths += (paths.empty() ? "" : " ") + p;
   report.Set("paths", paths);
+  report.Set("ramp_us", dut.dsssRampUs);
   report.Set("bt_mod_index", dut.btModulationIndex);
   report.Set("bt_drift_khz", dut.btDriftKHz);
   report.Set("pa_backoff_db", dut.paCompression ? Fixed(dut.paBackoffDb, 1) : std::string());

@@ -40,6 +40,9 @@ struct DutOptions {
   std::string btPattern = "auto";
   double btModulationIndex = 0.0;  // 0: the nominal 0.32
   double btDriftKHz = 0.0;         // carrier drift reached linearly over the packet
+  // 802.11b power-on and power-off ramps, 10 % to 90 %, us; 0: the chip
+  // pulse's own edges.
+  double dsssRampUs = 0.0;
   // Impairments; zero (or not given) turns each off.
   double cfoKHz = 0.0;
   double clockPpm = 0.0;
@@ -74,6 +77,9 @@ std::string BluetoothPattern(const DutOptions& dut, const Signal& signal);
 // ToolError for options that do not go together (an 802.11a/g packet at
 // another standard's rate, a malformed path).
 void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmitter& config);
+
+// Throws what ConfigureDut would, before anything is on the air.
+void CheckDutSettings(const DutOptions& dut, const Signal& signal);
 
 // Puts the DUT on the air at the signal's frequency. Throws ToolError with
 // the virtual tester's reason when it refuses a setting.

@@ -175,6 +175,7 @@ int RunMeasure(const MeasureOptions& options) {
   CheckOutputs(options.output);
   if (!options.playFile.empty()) CheckInputFile(options.playFile);
   const DutOptions dut = DutOf(options);
+  CheckDutSettings(dut, signal);
   const std::string kind = DutKind(dut, signal);
   const std::vector<std::string> analyses = ParseAnalyses(options.analyses, signal, kind == PacketKind(signal));
   const Limits limits = LimitsOf(options, dut);
@@ -210,6 +211,7 @@ int RunMulti(const MeasureOptions& options) {
   const Signal signal = SignalOf(options.signal);
   CheckOutputs(options.output);
   const DutOptions dut = DutOf(options);
+  CheckDutSettings(dut, signal);
   const Limits limits = LimitsOf(options, dut);
   if (options.entries.empty()) throw ToolError("multi needs at least one --entry TYPE:USxCOUNT");
   std::vector<Entry> entries;
@@ -257,6 +259,7 @@ int RunCapture(const MeasureOptions& options) {
   CheckOutputs(options.output);
   CheckOutputPath("--out", options.captureName);
   const DutOptions dut = DutOf(options);
+  CheckDutSettings(dut, signal);
   const Limits limits = LimitsOf(options, dut);
   Session session;
   CapturePackets(session, options, signal, dut, limits.expectDbm - limits.lossDb);

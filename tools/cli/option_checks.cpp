@@ -29,6 +29,7 @@ void CheckDut(const DutOptions& d) {
   CheckRange("--scrambler-seed", d.scramblerSeed, 0, 127, "");
   CheckRange("--cfo-khz", d.cfoKHz, -1000.0, 1000.0, "kHz");
   if (d.btModulationIndex != 0.0) CheckRange("--bt-mod-index", d.btModulationIndex, 0.2, 0.45, "");
+  CheckRange("--ramp-us", d.dsssRampUs, 0.0, 10.0, "us");
   CheckRange("--bt-drift-khz", d.btDriftKHz, -200.0, 200.0, "kHz");
   CheckRange("--clock-ppm", d.clockPpm, -200.0, 200.0, "ppm");
   CheckRange("--snr-db", d.snrDb, -50.0, 100.0, "dB");
