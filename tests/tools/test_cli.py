@@ -116,7 +116,8 @@ def assert_fails(status, report, failing):
     "args, failing",
     [
         ([], set()),
-        (["-r", "1", "--psdu-bytes", "40"], set()),
+        # 1 Mbit/s: as many octets as fit the capture.
+        (["-r", "1"], set()),
         # A PA driven 3 dB beyond saturation splatters outside the mask.
         (["--pa-backoff-db", "-3"], {"VIOLATION_PERCENT_VSA1", "MASK_WORST_MARGIN_DB"}),
         # 30 ppm is beyond the 25 ppm allowed, on the carrier and the chip clock.
@@ -223,7 +224,7 @@ def test_bluetooth_judges_each_deviation_on_its_own_pattern(tmp_path):
         (["capture", "-s", "11b", "--bt-drift-khz", "10"], "apply to Bluetooth packets (--dut bt) only"),
         (["multi", "-s", "11b", "--dut", "ofdm", "--entry", "evm:200x1"], "--dut ofdm sends 802.11a/g packets"),
         (["per", "-s", "11n", "--mcs", "7"], "cannot send and judge 802.11n"),
-        (["measure", "-s", "11b", "-r", "1"], "lasts 4192 us, longer than the 1020 us"),
+        (["measure", "-s", "11b", "-r", "1", "--psdu-bytes", "500"], "lasts 4192 us, longer than the 1020 us"),
         (["measure", "-s", "11b", "--dut", "ofdm"], "--dut ofdm sends 802.11a/g packets"),
         (["multi", "--entry", "evm:200"], "TYPE:USxCOUNT"),
         (["waveform", "--segment", "ofdm:54"], "ofdm:RATE:PSDU_BYTES"),

@@ -48,7 +48,20 @@ void ParsePath(const std::string& text, double& delayNs, double& gainDb, double&
   phaseDeg = values.size() == 3 ? values[2] : 0.0;
 }
 
+// Air time of an 802.11b packet with the long preamble, µs: PLCP preamble
+// and header (192 us), the PSDU at the rate, and the ramps at either end.
+double DsssPacketUs(const DutOptions& dut, const Signal& signal, int octets) {
+  return 192.0 + 8.0 * octets / signal.rateMbps + 2.0 * dut.dsssRampUs;
+}
+
 }  // namespace
+
+int PsduOctets(const DutOptions& dut, const Signal& signal) {
+  if (dut.psduGiven || DutKind(dut, signal) != "dsss") return dut.psduBytes;
+  if (std::ceil(DsssPacketUs(dut, signal, dut.psduBytes)) + 6.0 <= kMaxCaptureUs) return dut.psduBytes;
+  const double us = kMaxCaptureUs - 7.0 - DsssPacketUs(dut, signal, 0);
+  return std::max(28, static_cast<int>(us * signal.rateMbps / 8.0));
+}
 
 void AddDutOptions(CLI::App& command, DutOptions& dut) {
   Add(command, "--dut", dut.waveform,
@@ -63,8 +76,11 @@ void AddDutOptions(CLI::App& command, DutOptions& dut) {
       "Modelled cable between the DUT and the port: its loss, dB (compensate it with --loss-db)", kGroup);
   Add(command, "--port", dut.port, "Tester RF port the DUT is cabled to (2 or 3)", kGroup)
       ->check(CLI::IsMember({2, 3}));
-  Add(command, "--psdu-bytes", dut.psduBytes, "802.11a/g and 802.11b packets: PSDU length, octets (28 to 4095, FCS included)",
-      kGroup);
+  Add(command, "--psdu-bytes", dut.psduBytes,
+      "802.11a/g and 802.11b packets: PSDU length, octets (28 to 4095, FCS included; 802.11b at 1 and 2 Mbit/s: "
+      "the most that fit the capture)",
+      kGroup)
+      ->each([&dut](const std::string&) { dut.psduGiven = true; });
   Add(command, "--payload", dut.payload, "802.11a/g and 802.11b packets: MPDU body, random or counter", kGroup)
       ->check(CLI::IsMember({"random", "counter"}));
   Add(command, "--scrambler-seed", dut.scramblerSeed,
@@ -132,7 +148,7 @@ void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmit
     }
     config.waveform = ZREMU_DUT_OFDM_BURST;
     config.ofdmRateMbps = static_cast<int>(signal.rateMbps);
-    config.psduLength = dut.psduBytes;
+    config.psduLength = PsduOctets(dut, signal);
     config.ofdmPayload = dut.payload == "counter" ? ZREMU_PAYLOAD_COUNTER : ZREMU_PAYLOAD_RANDOM;
     config.ofdmScramblerSeed = dut.scramblerSeed;
   } else if (kind == "dsss") {
@@ -142,7 +158,7 @@ void ConfigureDut(const DutOptions& dut, const Signal& signal, ZREMU_DutTransmit
     // Long PLCP preamble (every rate has it), the chip pulse's own edges.
     config.waveform = ZREMU_DUT_DSSS_BURST;
     config.dsssRateMbps = signal.rateMbps;
-    config.psduLength = dut.psduBytes;
+    config.psduLength = PsduOctets(dut, signal);
     config.ofdmPayload = dut.payload == "counter" ? ZREMU_PAYLOAD_COUNTER : ZREMU_PAYLOAD_RANDOM;
     config.dsssRampOnUs = dut.dsssRampUs;
     config.dsssRampOffUs = dut.dsssRampUs;
@@ -232,13 +248,14 @@ int CaptureTimeFor(const DutOptions& dut, const Signal& signal) {
   // the rate.
   // Bluetooth one-slot packets: at most 376 us (3-DH1: 126 us of access
   // code and header, guard and sync, 87 octets at 3 Mbit/s, trailer).
-  const double burstUs = kind == "ofdm"   ? OfdmPacketUs(signal.rateMbps, dut.psduBytes)
-                         : kind == "dsss" ? 192.0 + 8.0 * dut.psduBytes / signal.rateMbps + 2.0 * dut.dsssRampUs
+  const int octets = PsduOctets(dut, signal);
+  const double burstUs = kind == "ofdm"   ? OfdmPacketUs(signal.rateMbps, octets)
+                         : kind == "dsss" ? DsssPacketUs(dut, signal, octets)
                          : kind == "bt"   ? 376.0
                                           : dut.burstUs;
   const double us = std::ceil(burstUs) + 6.0;
   if (packets && us > kMaxCaptureUs) {
-    throw ToolError("a " + std::to_string(dut.psduBytes) + "-octet packet at " + signal.rateText + " lasts " +
+    throw ToolError("a " + std::to_string(octets) + "-octet packet at " + signal.rateText + " lasts " +
                     Fixed(burstUs, 0) + " us, longer than the 1020 us the tester captures per packet: "
                     "give a smaller --psdu-bytes");
   }
@@ -251,7 +268,7 @@ void DescribeDut(const DutOptions& dut, const Signal& signal, Report& report) {
   report.Set("level_dbm", dut.levelDbm);
   report.Set("cable_db", dut.cableDb);
   report.Set("port", std::to_string(dut.port));
-  report.Set("psdu_bytes", kind == "ofdm" || kind == "dsss" ? std::to_string(dut.psduBytes) : std::string());
+  report.Set("psdu_bytes", kind == "ofdm" || kind == "dsss" ? std::to_string(PsduOctets(dut, signal)) : std::string());
   report.Set("cfo_khz", dut.cfoKHz);
   report.Set("clock_ppm", dut.clockPpm);
   report.Set("snr_db", dut.snrDb);

@@ -31,6 +31,7 @@ struct DutOptions {
   unsigned int seed = 1;
   // 802.11a/g packets; the rate is the signal's.
   int psduBytes = 500;
+  bool psduGiven = false;          // --psdu-bytes named on the command line
   std::string payload = "random";  // random, counter
   int scramblerSeed = 0;           // 0: a new state in every packet
   // Bluetooth packets: one-slot ACL packets of the rate (DH1, 2-DH1,
@@ -65,6 +66,11 @@ struct DutOptions {
 
 // Adds the DUT's options to a subcommand.
 void AddDutOptions(CLI::App& command, DutOptions& dut);
+
+// PSDU octets of the DUT's packets: --psdu-bytes, or without it 500, and
+// at 802.11b rates too slow for 500 octets in one capture (1 and 2 Mbit/s)
+// the most that fit.
+int PsduOctets(const DutOptions& dut, const Signal& signal);
 
 // The waveform kind "auto" stands for, for this signal.
 std::string DutKind(const DutOptions& dut, const Signal& signal);

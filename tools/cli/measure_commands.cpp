@@ -42,8 +42,8 @@ void DescribeSignal(const Signal& s, Report& report) {
 // What the DUT sends, for a title: "802.11a/g packets of 500 octets", "tone", a file name.
 std::string DescribeKind(const DutOptions& dut, const Signal& signal) {
   const std::string kind = DutKind(dut, signal);
-  if (kind == "ofdm") return "802.11a/g packets of " + std::to_string(dut.psduBytes) + " octets";
-  if (kind == "dsss") return "802.11b packets of " + std::to_string(dut.psduBytes) + " octets";
+  if (kind == "ofdm") return "802.11a/g packets of " + std::to_string(PsduOctets(dut, signal)) + " octets";
+  if (kind == "dsss") return "802.11b packets of " + std::to_string(PsduOctets(dut, signal)) + " octets";
   if (kind == "bt") return signal.rateMbps >= 3 ? "3-DH1 packets" : signal.rateMbps >= 2 ? "2-DH1 packets" : "DH1 packets";
   return kind == "file" ? dut.file : kind;
 }
