@@ -331,8 +331,9 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   // IQ image stays in them (a transmitter impairment); the carrier leakage
   // too unless dcRemoval took it out.
   std::vector<Complex> e(n), normalised(n);
+  const Complex unit = 1.0 / fit.m;
   for (std::size_t k = 0; k < n; ++k) {
-    normalised[k] = y[k] / fit.m;
+    normalised[k] = y[k] * unit;
     e[k] = normalised[k] - ideal[k];
   }
   const Region preamble{all.first, std::min<std::size_t>(static_cast<std::size_t>(d.headerChip), all.last)};

@@ -105,14 +105,34 @@ PhaseTrend FitPhase(std::span<const Complex> chips, std::span<const Complex> ref
 LinearFit FitWidelyLinear(std::span<const Complex> r, std::span<const Complex> s, std::size_t first,
                           std::size_t last, bool image) {
   const std::size_t n = image ? 3 : 2;
-  std::vector<Complex> a(n * n, 0.0), b(n, 0.0);
+  // The normal equations need only the sums of |s|^2, s^2, s, r conj(s),
+  // r s and r (the regressors are s, conj(s) and 1): one pass of real
+  // multiply-adds instead of a 3 x 3 outer product per chip.
+  double ss = 0.0, s2re = 0.0, s2im = 0.0, sre = 0.0, sim = 0.0;
+  double rcsRe = 0.0, rcsIm = 0.0, rsRe = 0.0, rsIm = 0.0, rRe = 0.0, rIm = 0.0;
   for (std::size_t k = first; k < last; ++k) {
-    const std::array<Complex, 3> x = image ? std::array<Complex, 3>{s[k], std::conj(s[k]), 1.0}
-                                           : std::array<Complex, 3>{s[k], 1.0, 0.0};
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) a[i * n + j] += std::conj(x[i]) * x[j];
-      b[i] += std::conj(x[i]) * r[k];
-    }
+    const double a = s[k].real(), b = s[k].imag(), c = r[k].real(), d = r[k].imag();
+    ss += a * a + b * b;
+    s2re += a * a - b * b;
+    s2im += 2.0 * a * b;
+    sre += a;
+    sim += b;
+    rcsRe += c * a + d * b;  // r conj(s)
+    rcsIm += d * a - c * b;
+    rsRe += c * a - d * b;  // r s
+    rsIm += d * a + c * b;
+    rRe += c;
+    rIm += d;
+  }
+  const Complex sumS(sre, sim), sumS2(s2re, s2im), count(static_cast<double>(last > first ? last - first : 0), 0.0);
+  std::vector<Complex> a, b;
+  if (image) {
+    // Rows: conj(s), s, 1 times the model's (s, conj(s), 1).
+    a = {ss, std::conj(sumS2), std::conj(sumS), sumS2, ss, sumS, sumS, std::conj(sumS), count};
+    b = {Complex(rcsRe, rcsIm), Complex(rsRe, rsIm), Complex(rRe, rIm)};
+  } else {
+    a = {ss, std::conj(sumS), sumS, count};
+    b = {Complex(rcsRe, rcsIm), Complex(rRe, rIm)};
   }
   const std::vector<Complex> x = Solve(a, b, n);
   LinearFit f;
