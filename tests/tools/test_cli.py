@@ -214,6 +214,7 @@ def test_bluetooth_judges_each_deviation_on_its_own_pattern(tmp_path):
         (["waveform", "-o", "w.mod"], "waveform needs at least one --segment"),
         (["waveform", "-o", "nowhere/three.mod", "--segment", "tone:10"], "nowhere: No such file or directory"),
         (["measure", "--log", "nowhere/runs.csv"], "nowhere: No such file or directory"),
+        (["measure", "--per-packet", "nowhere/packets.csv"], "--per-packet nowhere/packets.csv: cannot write there"),
         (["frobnicate"], "unknown command 'frobnicate' (measure, play"),
         # Standards whose packets and limits the tester does not have yet.
         (["measure", "-s", "11n"], "cannot send and judge 802.11n HT packets yet (-s 11n); it measures 11a, 11b, 11g"),
@@ -560,3 +561,29 @@ def test_loss_table_errors_name_the_line(tmp_path, table, says):
     (tmp_path / "loss.txt").write_text(table)
     done = run("measure", "--loss-table", "loss.txt", cwd=tmp_path)
     assert done.returncode == 2 and says in done.stderr and done.stdout == ""
+
+
+def test_per_packet_figures_are_each_packets_and_match_the_averages(tmp_path):
+    # A 2 dB loss compensated: each packet's level carries it as the row does.
+    _, report = measure_json("--packets", "3", "--level", "-10", "--loss-db", "2", "--per-packet", "packets.csv",
+                             cwd=tmp_path)
+    packets = report["packets"]
+    assert [p["packet"] for p in packets] == [0, 1, 2]
+    with open(tmp_path / "packets.csv", newline="") as f:
+        lines = list(csv.DictReader(f))
+    assert [int(line["packet"]) for line in lines] == [0, 1, 2]
+    assert {line["level_dbm"] for line in lines} == {"-10"}
+    for name in ("P_av_no_gap_all_dBm", "evmAll", "freqErr", "psduCrcFail"):
+        values = [p[name] for p in packets]
+        averaged = row(report, name)
+        # The row's minimum and maximum are two of the packets' values.
+        if name != "psduCrcFail":
+            assert min(values) == pytest.approx(averaged["minimum"], abs=1e-9)
+            assert max(values) == pytest.approx(averaged["maximum"], abs=1e-9)
+        assert [float(line[name]) for line in lines] == pytest.approx(values, abs=1e-4)
+    assert all(abs(p["P_av_no_gap_all_dBm"] + 8.0) < 0.2 for p in packets)
+    # Filed once per capture, not per packet: no column that would pin it on one.
+    assert "VIOLATION_PERCENT_VSA1" not in packets[0] and "VIOLATION_PERCENT_VSA1" not in lines[0]
+    # Without --per-packet the JSON has no packets.
+    _, plain = measure_json("--packets", "1", "--analyses", "power", cwd=tmp_path)
+    assert "packets" not in plain

@@ -54,6 +54,7 @@ Row AtDut(Row row, const Limits& limits) {
   row.average += limits.lossDb;
   row.minimum += limits.lossDb;
   row.maximum += limits.lossDb;
+  row.shift = limits.lossDb;
   return row;
 }
 

@@ -19,6 +19,7 @@ struct OutputOptions {
   bool json = false;
   std::string log;   // CSV file a row is appended to
   std::string plot;  // .png or .svg
+  std::string perPacket;  // CSV of each packet's figures (measure, play)
   Station identity;  // --dut-id, --station, --operator
 };
 

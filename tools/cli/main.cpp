@@ -58,6 +58,13 @@ void AddLossOptions(CLI::App& command, LossOptions& loss) {
       ->default_str("off")->group("Path loss");
 }
 
+void AddPerPacketOption(CLI::App& command, OutputOptions& output) {
+  command.add_option("--per-packet", output.perPacket,
+                     "Write each packet's figures to FILE.csv (one row per packet, a column per measurement name, "
+                     "replaced on each run) and add them to --json as \"packets\"")
+      ->default_str("off")->check(NonEmpty, "FILE")->group("Output");
+}
+
 void AddCaptureOptions(CLI::App& command, MeasureOptions& o) {
   command.add_option("-n,--packets", o.packets, "Packets to capture (1 to 255)")->capture_default_str()->group("Capture");
   command.add_option("--capture-us", o.captureUs, "Capture time per packet, us")
@@ -119,6 +126,7 @@ int main(int argc, char** argv) {
       ->capture_default_str()->group("Capture");
   AddDutOptions(*measureCmd, measure.dut);
   AddOutputOptions(*measureCmd, measure.output, true);
+  AddPerPacketOption(*measureCmd, measure.output);
 
   MeasureOptions play;
   auto* playCmd = app.add_subcommand("play", "Put a recording (a saved capture) on the DUT and measure it like 'measure'");
@@ -128,6 +136,7 @@ int main(int argc, char** argv) {
   playCmd->add_option("-a,--analyses", play.analyses, "As for measure")->capture_default_str()->group("Capture");
   AddDutOptions(*playCmd, play.dut);
   AddOutputOptions(*playCmd, play.output, true);
+  AddPerPacketOption(*playCmd, play.output);
 
   MeasureOptions multi;
   auto* multiCmd = app.add_subcommand("multi", "One capture sequence for several analyses (a multi-analysis table)");

@@ -11,6 +11,7 @@
 #include "interrupt.h"
 #include "option_checks.h"
 #include "output_files.h"
+#include "per_packet.h"
 #include "plot.h"
 #include "progress.h"
 #include "session.h"
@@ -66,6 +67,7 @@ std::string DescribeLoss(const Limits& limits) {
 void CheckOutputs(const OutputOptions& output) {
   if (!output.log.empty()) CheckOutputPath("--log", output.log);
   if (!output.plot.empty()) CheckPlotOutput(output.plot);
+  if (!output.perPacket.empty()) CheckOutputPath("--per-packet", output.perPacket);
 }
 
 int Finish(const Session& session, Report& report, const OutputOptions& output, const std::vector<Panel>& panels,
@@ -76,6 +78,10 @@ int Finish(const Session& session, Report& report, const OutputOptions& output, 
   // The log first: it is the result a station keeps.
   SetStage("writing the log");
   if (!output.log.empty()) AppendLog(report, output.log);
+  if (!output.perPacket.empty()) {
+    SetStage("writing " + output.perPacket);
+    WritePacketCsv(output.perPacket, {&report});
+  }
   if (!output.plot.empty()) {
     SetStage("drawing " + output.plot);
     RenderPlot(output.plot, panels);
@@ -193,6 +199,8 @@ int RunMeasure(const MeasureOptions& options) {
   for (const std::string& a : analyses) list += (list.empty() ? "" : "+") + a;
   report.Set("analyses", list);
 
+  report.perPacket = !options.output.perPacket.empty();
+
   Session session;
   Progress progress(static_cast<int>(analyses.size()) + 1);
   progress.Step("capturing " + std::to_string(options.packets) + " packets");
@@ -201,7 +209,10 @@ int RunMeasure(const MeasureOptions& options) {
   for (const std::string& analysis : analyses) {
     progress.Step(analysis);
     SetStage("the " + analysis + " analysis");
+    const std::size_t firstRow = report.rows.size();
     RunAnalysis(session, analysis, signal, limits, report, panels);
+    // Read now: the next analysis empties this one's results.
+    if (report.perPacket) ReadPacketFigures(report, firstRow, options.packets);
   }
   return Finish(session, report, options.output, panels, progress);
 }

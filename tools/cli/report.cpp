@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -249,6 +250,20 @@ static nlohmann::json ReportJson(const Report& report) {
       series.push_back(point);
     }
     out["series"] = series;
+  }
+  if (report.perPacket) {
+    nlohmann::json packets = nlohmann::json::array();
+    std::size_t count = 0;
+    for (const PacketColumn& c : report.packetColumns) count = std::max(count, c.values.size());
+    for (std::size_t k = 0; k < count; ++k) {
+      nlohmann::json packet;
+      packet["packet"] = k;
+      for (const PacketColumn& c : report.packetColumns) {
+        packet[c.measurement] = k < c.values.size() ? JsonNumber(c.values[k]) : nlohmann::json(nullptr);
+      }
+      packets.push_back(packet);
+    }
+    out["packets"] = packets;
   }
   const Verdict overall = report.Overall();
   out["verdict"] = overall == Verdict::kNone ? nlohmann::json(nullptr) : nlohmann::json(VerdictText(overall));

@@ -29,6 +29,16 @@ struct Row {
   // command's log columns do not depend on what the DUT did.
   bool finding = false;
   std::string text;
+  // Added to each packet's value the library filed (the path loss of a
+  // level read at the port), as it was added to the figures above.
+  double shift = 0.0;
+};
+
+// One measurement's value in each packet, in capture order (--per-packet).
+struct PacketColumn {
+  std::string measurement;
+  std::string unit;
+  std::vector<double> values;
 };
 
 // A row of figures; NaN figures (the analysis gave none) show as "not
@@ -69,6 +79,9 @@ struct Report {
   // Set when the rows of the series table are what the log holds (one log
   // row per series row, the settings and results repeated).
   bool logSeries = false;
+  // Each packet's figures, when the run asked for them.
+  bool perPacket = false;
+  std::vector<PacketColumn> packetColumns;
 
   void Set(const std::string& key, const std::string& value) { settings.emplace_back(key, value); }
   void Set(const std::string& key, double value);
