@@ -215,6 +215,11 @@ def test_bluetooth_judges_each_deviation_on_its_own_pattern(tmp_path):
         (["waveform", "-o", "nowhere/three.mod", "--segment", "tone:10"], "nowhere: No such file or directory"),
         (["measure", "--log", "nowhere/runs.csv"], "nowhere: No such file or directory"),
         (["measure", "--per-packet", "nowhere/packets.csv"], "--per-packet nowhere/packets.csv: cannot write there"),
+        # Each value of a sweep's list is checked before the first point is measured.
+        (["measure", "-r", "6,7"], "--rate 7: no rate 7 Mbit/s in 11g"),
+        (["measure", "-c", "1,6,99"], "--channel 99: no channel 99 in 11g"),
+        (["measure", "--level", "-10,90", "--log", "runs.csv"], "--level 90 is outside -150 to 40 dBm"),
+        (["measure", "-c", "1,6", "--plot", "p.png"], "--plot draws one point"),
         (["frobnicate"], "unknown command 'frobnicate' (measure, play"),
         # Standards whose packets and limits the tester does not have yet.
         (["measure", "-s", "11n"], "cannot send and judge 802.11n HT packets yet (-s 11n); it measures 11a, 11b, 11g"),
@@ -587,3 +592,27 @@ def test_per_packet_figures_are_each_packets_and_match_the_averages(tmp_path):
     # Without --per-packet the JSON has no packets.
     _, plain = measure_json("--packets", "1", "--analyses", "power", cwd=tmp_path)
     assert "packets" not in plain
+
+
+def test_sweep_judges_each_point_and_fails_if_one_does(tmp_path):
+    # At 20 dB SNR 6 Mbit/s keeps its -5 dB EVM limit, 54 Mbit/s breaks its -25 dB one.
+    args = ["-c", "1,11", "-r", "6,54", "--level", "-10", "--snr-db", "20", "--analyses", "evm", "--packets", "2",
+            "--log", "runs.csv", "--per-packet", "packets.csv"]
+    done = run("measure", "--json", *args, cwd=tmp_path)
+    assert done.returncode == 1, done.stderr
+    report = json.loads(done.stdout)
+    points = [(p["settings"]["freq_mhz"], p["settings"]["rate"], p["verdict"]) for p in report["points"]]
+    assert points == [(2412, "6 Mbit/s", "PASS"), (2412, "54 Mbit/s", "FAIL"),
+                      (2462, "6 Mbit/s", "PASS"), (2462, "54 Mbit/s", "FAIL")]
+    assert report["verdict"] == "FAIL"
+    log = read_log(tmp_path / "runs.csv")
+    assert [(r["freq_mhz"], r["rate"], r["verdict"]) for r in log] == [
+        (str(f), r, v) for f, r, v in points]
+    with open(tmp_path / "packets.csv", newline="") as f:
+        packets = list(csv.DictReader(f))
+    assert [(r["point"], r["packet"]) for r in packets] == [(str(p), str(k)) for p in range(1, 5) for k in range(2)]
+    # The table: a row group per point, one overall verdict.
+    table = run("measure", *args, cwd=tmp_path).stdout.splitlines()
+    assert [line for line in table if re.match(r"Point \d: ", line)] == [
+        "Point 1: PASS", "Point 2: FAIL", "Point 3: PASS", "Point 4: FAIL"]
+    assert table[-1] == "Overall: FAIL"

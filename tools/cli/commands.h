@@ -31,8 +31,17 @@ struct SignalOptions {
   double freqMHz = 0.0;
 };
 
+// measure's lists: one point per combination of channel, rate and level,
+// each empty when the option was not given (the single value applies).
+struct SweepOptions {
+  std::vector<int> channels;
+  std::vector<double> rates;
+  std::vector<double> levels;
+};
+
 struct MeasureOptions {
   SignalOptions signal;
+  SweepOptions sweep;
   DutOptions dut;
   OutputOptions output;
   int packets = 10;

@@ -65,6 +65,24 @@ void AddPerPacketOption(CLI::App& command, OutputOptions& output) {
       ->default_str("off")->check(NonEmpty, "FILE")->group("Output");
 }
 
+// measure's --channel, --rate and --level take comma-separated lists: the
+// command measures each combination (a sweep).
+template <typename T>
+void MakeList(CLI::App& command, const std::string& names, const std::string& longName, std::vector<T>& values) {
+  CLI::Option* single = command.get_option(longName);
+  const std::string description = single->get_description() + "; a comma-separated list sweeps";
+  const std::string group = single->get_group();
+  const std::string shown = single->get_default_str();
+  command.remove_option(single);
+  command.add_option(names, values, description)->delimiter(',')->default_str(shown)->group(group);
+}
+
+void AddSweepOptions(CLI::App& command, SweepOptions& sweep) {
+  MakeList(command, "-c,--channel", "--channel", sweep.channels);
+  MakeList(command, "-r,--rate", "--rate", sweep.rates);
+  MakeList(command, "--level", "--level", sweep.levels);
+}
+
 void AddCaptureOptions(CLI::App& command, MeasureOptions& o) {
   command.add_option("-n,--packets", o.packets, "Packets to capture (1 to 255)")->capture_default_str()->group("Capture");
   command.add_option("--capture-us", o.captureUs, "Capture time per packet, us")
@@ -118,7 +136,9 @@ int main(int argc, char** argv) {
 
   MeasureOptions measure;
   auto* measureCmd = app.add_subcommand("measure", "Capture packets of the DUT and judge power, mask, spectrum, EVM ...");
-  measureCmd->footer("Example: zr6050ext measure --standard 11g --rate 54 --channel 6 --packets 20 --level -12 --plot spectrum.png");
+  measureCmd->footer("Example: zr6050ext measure --standard 11g --rate 54 --channel 6 --packets 20 --level -12 --plot spectrum.png\n"
+                     "Sweep:   zr6050ext measure -c 1,6,11 -r 6,54 --level=-10,-20 --log runs.csv (one table row group and one\n"
+                     "         log row per point, channels outermost, levels innermost; exit 1 when any point fails)");
   AddSignalOptions(*measureCmd, measure.signal);
   AddCaptureOptions(*measureCmd, measure);
   measureCmd->add_option("-a,--analyses", measure.analyses,
@@ -127,6 +147,7 @@ int main(int argc, char** argv) {
   AddDutOptions(*measureCmd, measure.dut);
   AddOutputOptions(*measureCmd, measure.output, true);
   AddPerPacketOption(*measureCmd, measure.output);
+  AddSweepOptions(*measureCmd, measure.sweep);
 
   MeasureOptions play;
   auto* playCmd = app.add_subcommand("play", "Put a recording (a saved capture) on the DUT and measure it like 'measure'");

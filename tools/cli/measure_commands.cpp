@@ -175,17 +175,69 @@ void CheckInputFile(const std::string& file) {
 
 }  // namespace
 
-int RunMeasure(const MeasureOptions& options) {
-  CheckMeasureOptions(options);
-  const Signal signal = SignalOf(options.signal);
-  CheckOutputs(options.output);
-  if (!options.playFile.empty()) CheckInputFile(options.playFile);
-  const DutOptions dut = DutOf(options);
-  CheckDutSettings(dut, signal);
-  const std::string kind = DutKind(dut, signal);
-  const std::vector<std::string> analyses = ParseAnalyses(options.analyses, signal, kind == PacketKind(signal));
-  const Limits limits = LimitsOf(options, dut);
+namespace {
 
+// The settings of each point of a sweep, in the order measured: channels
+// outermost, then rates, then levels. One point when no list was given.
+std::vector<MeasureOptions> SweepPoints(const MeasureOptions& options) {
+  const SweepOptions& sweep = options.sweep;
+  const std::vector<int> channels = sweep.channels.empty() ? std::vector<int>{options.signal.channel} : sweep.channels;
+  const std::vector<double> rates = sweep.rates.empty() ? std::vector<double>{options.signal.rateMbps} : sweep.rates;
+  const std::vector<double> levels = sweep.levels.empty() ? std::vector<double>{options.dut.levelDbm} : sweep.levels;
+  std::vector<MeasureOptions> points;
+  for (int channel : channels) {
+    for (double rate : rates) {
+      for (double level : levels) {
+        MeasureOptions point = options;
+        point.sweep = {};
+        point.signal.channel = channel;
+        point.signal.rateMbps = rate;
+        point.dut.levelDbm = level;
+        points.push_back(point);
+      }
+    }
+  }
+  return points;
+}
+
+// A point's channel and rate, resolved; a value of a list is named with
+// its option, so the one at fault is found.
+Signal PointSignal(const MeasureOptions& point, const SweepOptions& sweep) {
+  try {
+    return SignalOf(point.signal);
+  } catch (const ToolError& e) {
+    std::string which;
+    if (sweep.channels.size() > 1) which += "--channel " + std::to_string(point.signal.channel) + " ";
+    if (sweep.rates.size() > 1) which += "--rate " + Fixed(point.signal.rateMbps, point.signal.rateMbps == std::floor(point.signal.rateMbps) ? 0 : 1) + " ";
+    if (which.empty()) throw;
+    throw ToolError(which.substr(0, which.size() - 1) + ": " + e.what());
+  }
+}
+
+struct PointPlan {
+  MeasureOptions options;
+  Signal signal;
+  DutOptions dut;
+  std::vector<std::string> analyses;
+  Limits limits;
+};
+
+// Everything about a point checked before the first capture.
+PointPlan PlanPoint(const MeasureOptions& point, const SweepOptions& sweep) {
+  CheckMeasureOptions(point);
+  PointPlan plan{point, PointSignal(point, sweep), DutOf(point), {}, {}};
+  CheckDutSettings(plan.dut, plan.signal);
+  const std::string kind = DutKind(plan.dut, plan.signal);
+  plan.analyses = ParseAnalyses(point.analyses, plan.signal, kind == PacketKind(plan.signal));
+  plan.limits = LimitsOf(point, plan.dut);
+  return plan;
+}
+
+Report MeasurePoint(const Session& session, const PointPlan& plan, Progress& progress, std::vector<Panel>& panels) {
+  const MeasureOptions& options = plan.options;
+  const Signal& signal = plan.signal;
+  const DutOptions& dut = plan.dut;
+  const Limits& limits = plan.limits;
   Report report;
   report.command = options.playFile.empty() ? "measure" : "play";
   report.title = Describe(signal) + ", " + std::to_string(options.packets) + " packets, DUT " +
@@ -196,17 +248,13 @@ int RunMeasure(const MeasureOptions& options) {
   DescribeDut(dut, signal, report);
   report.Set("packets", std::to_string(options.packets));
   std::string list;
-  for (const std::string& a : analyses) list += (list.empty() ? "" : "+") + a;
+  for (const std::string& a : plan.analyses) list += (list.empty() ? "" : "+") + a;
   report.Set("analyses", list);
-
   report.perPacket = !options.output.perPacket.empty();
 
-  Session session;
-  Progress progress(static_cast<int>(analyses.size()) + 1);
   progress.Step("capturing " + std::to_string(options.packets) + " packets");
   CapturePackets(session, options, signal, dut, limits.expectDbm - limits.lossDb);
-  std::vector<Panel> panels;
-  for (const std::string& analysis : analyses) {
+  for (const std::string& analysis : plan.analyses) {
     progress.Step(analysis);
     SetStage("the " + analysis + " analysis");
     const std::size_t firstRow = report.rows.size();
@@ -214,7 +262,58 @@ int RunMeasure(const MeasureOptions& options) {
     // Read now: the next analysis empties this one's results.
     if (report.perPacket) ReadPacketFigures(report, firstRow, options.packets);
   }
-  return Finish(session, report, options.output, panels, progress);
+  return report;
+}
+
+// A sweep's outputs: a log row and a row group per point, one verdict.
+int FinishSweep(const Session& session, std::vector<Report>& points, const OutputOptions& output,
+                Progress& progress) {
+  progress.Clear();
+  std::vector<const Report*> all;
+  for (Report& point : points) {
+    point.identity = output.identity;
+    session.Versions(point.libraryVersion, point.testerVersion);
+    all.push_back(&point);
+  }
+  SetStage("writing the log");
+  for (const Report& point : points) {
+    if (!output.log.empty()) AppendLog(point, output.log);
+  }
+  if (!output.perPacket.empty()) {
+    SetStage("writing " + output.perPacket);
+    WritePacketCsv(output.perPacket, all);
+  }
+  const std::string title = "Sweep of " + std::to_string(points.size()) + " points";
+  if (output.json) {
+    PrintSweepJson(points.front().command, title, points);
+  } else {
+    PrintSweepTable(title, points);
+  }
+  return SweepOverall(points) == Verdict::kFail ? kExitFail : kExitPass;
+}
+
+}  // namespace
+
+int RunMeasure(const MeasureOptions& options) {
+  const std::vector<MeasureOptions> points = SweepPoints(options);
+  const bool sweep = points.size() > 1;
+  if (sweep && !options.output.plot.empty()) {
+    throw ToolError("--plot draws one point: give one channel, rate and level (or leave --plot out of the sweep)");
+  }
+  std::vector<PointPlan> plans;
+  for (const MeasureOptions& point : points) plans.push_back(PlanPoint(point, options.sweep));
+  CheckOutputs(options.output);
+  if (!options.playFile.empty()) CheckInputFile(options.playFile);
+
+  Session session;
+  int steps = 0;
+  for (const PointPlan& plan : plans) steps += static_cast<int>(plan.analyses.size()) + 1;
+  Progress progress(steps);
+  std::vector<Panel> panels;
+  std::vector<Report> reports;
+  for (const PointPlan& plan : plans) reports.push_back(MeasurePoint(session, plan, progress, panels));
+  if (!sweep) return Finish(session, reports.front(), options.output, panels, progress);
+  return FinishSweep(session, reports, options.output, progress);
 }
 
 int RunMulti(const MeasureOptions& options) {

@@ -169,7 +169,7 @@ Verdict Report::Overall() const {
   return overall;
 }
 
-void PrintTable(const Report& report) {
+static void PrintRowGroup(const Report& report) {
   std::printf("%s\n\n", report.title.c_str());
   if (!report.series.empty()) {
     for (const std::string& column : report.seriesColumns) std::printf("%18s", column.c_str());
@@ -199,8 +199,36 @@ void PrintTable(const Report& report) {
       std::printf("%s\n", text.c_str());
     }
   }
-  const Verdict overall = report.Overall();
+}
+
+static void PrintOverall(Verdict overall) {
   std::printf("\nOverall: %s\n", overall == Verdict::kNone ? "no limits applied" : VerdictText(overall));
+}
+
+void PrintTable(const Report& report) {
+  PrintRowGroup(report);
+  PrintOverall(report.Overall());
+}
+
+Verdict SweepOverall(const std::vector<Report>& points) {
+  Verdict overall = Verdict::kNone;
+  for (const Report& point : points) {
+    const Verdict v = point.Overall();
+    if (v == Verdict::kFail) return Verdict::kFail;
+    if (v == Verdict::kPass) overall = Verdict::kPass;
+  }
+  return overall;
+}
+
+void PrintSweepTable(const std::string& title, const std::vector<Report>& points) {
+  std::printf("%s\n", title.c_str());
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    std::printf("\nPoint %zu of %zu: ", p + 1, points.size());
+    PrintRowGroup(points[p]);
+    const Verdict v = points[p].Overall();
+    std::printf("Point %zu: %s\n", p + 1, v == Verdict::kNone ? "no limits applied" : VerdictText(v));
+  }
+  PrintOverall(SweepOverall(points));
 }
 
 static nlohmann::json ReportJson(const Report& report) {
@@ -271,6 +299,18 @@ static nlohmann::json ReportJson(const Report& report) {
 }
 
 void PrintJson(const Report& report) { std::cout << ReportJson(report).dump(2) << "\n"; }
+
+void PrintSweepJson(const std::string& command, const std::string& title, const std::vector<Report>& points) {
+  nlohmann::json out;
+  out["command"] = command;
+  out["title"] = title;
+  nlohmann::json list = nlohmann::json::array();
+  for (const Report& point : points) list.push_back(ReportJson(point));
+  out["points"] = list;
+  const Verdict overall = SweepOverall(points);
+  out["verdict"] = overall == Verdict::kNone ? nlohmann::json(nullptr) : nlohmann::json(VerdictText(overall));
+  std::cout << out.dump(2) << "\n";
+}
 
 std::string AppendLog(const Report& report, const std::string& path) {
   std::vector<std::string> header{"time", "command", "dut_id", "station", "operator", "library_version",

@@ -96,6 +96,12 @@ std::string Fixed(double value, int decimals = 1);
 
 void PrintTable(const Report& report);
 void PrintJson(const Report& report);
+// A sweep: one row group per point under a title of its own, then one
+// overall verdict, FAIL when any point fails; in JSON the points' reports
+// under "points".
+void PrintSweepTable(const std::string& title, const std::vector<Report>& points);
+void PrintSweepJson(const std::string& command, const std::string& title, const std::vector<Report>& points);
+Verdict SweepOverall(const std::vector<Report>& points);
 // Appends one row (time, station, versions, settings, every result,
 // verdict) to a CSV file and writes the header first when the file is new or
 // empty. The file is rewritten under a temporary name and renamed, so it is
