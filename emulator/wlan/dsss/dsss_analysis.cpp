@@ -128,16 +128,17 @@ double RmsEvm(std::span<const Complex> e, Region r) {
   return std::sqrt(sum / static_cast<double>(r.last - r.first));
 }
 
-double WorstPeakEvm(std::span<const Complex> normalised, Region r) {
+// `folded`: the normalised chips through FoldChips.
+double WorstPeakEvm(std::span<const Complex> folded, Region r) {
   constexpr std::size_t kWindow = 1000;  // 16.3.7.9: 1000 chips
   double worst = 0.0;
   if (r.last <= r.first) return 0.0;
-  if (r.last - r.first < kWindow) return PeakEvm(normalised.subspan(r.first, r.last - r.first));
+  if (r.last - r.first < kWindow) return PeakEvm(folded.subspan(r.first, r.last - r.first));
   for (std::size_t k = r.first; k + kWindow <= r.last; k += kWindow) {
-    worst = std::max(worst, PeakEvm(normalised.subspan(k, kWindow)));
+    worst = std::max(worst, PeakEvm(folded.subspan(k, kWindow)));
   }
   // The tail: the last 1000 chips.
-  worst = std::max(worst, PeakEvm(normalised.subspan(r.last - kWindow, kWindow)));
+  worst = std::max(worst, PeakEvm(folded.subspan(r.last - kWindow, kWindow)));
   return worst;
 }
 
@@ -343,10 +344,11 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
   a.evmPreamble = RmsEvm(e, preamble);
   a.evmHeader = RmsEvm(e, header);
   a.evmPsdu = RmsEvm(e, psdu);
-  a.evmPeak = WorstPeakEvm(normalised, all);
-  a.evmPeakPreamble = WorstPeakEvm(normalised, preamble);
-  a.evmPeakHeader = WorstPeakEvm(normalised, header);
-  a.evmPeakPsdu = WorstPeakEvm(normalised, psdu);
+  const std::vector<Complex> folded = FoldChips(normalised);
+  a.evmPeak = WorstPeakEvm(folded, all);
+  a.evmPeakPreamble = WorstPeakEvm(folded, preamble);
+  a.evmPeakHeader = WorstPeakEvm(folded, header);
+  a.evmPeakPsdu = WorstPeakEvm(folded, psdu);
   const std::size_t errFirst = static_cast<std::size_t>(d.psduChip);
   const std::size_t errLast = std::min(n, errFirst + kErrorVectorChips);
   a.errorVectors.assign(e.begin() + static_cast<long>(std::min(errFirst, n)), e.begin() + static_cast<long>(std::max(errFirst, errLast)));

@@ -172,23 +172,30 @@ std::vector<Complex> Equalise(std::span<const Complex> r, std::span<const Comple
   return out;
 }
 
-double PeakEvm(std::span<const Complex> chips) {
-  if (chips.empty()) return 0.0;
+std::vector<Complex> FoldChips(std::span<const Complex> chips) {
   const Complex turn = std::polar(1.0, std::numbers::pi / 4.0);
-  double meanI = 0.0, meanQ = 0.0;
-  for (const Complex& c : chips) {
-    const Complex v = c * turn;
-    meanI += std::abs(v.real());
-    meanQ += std::abs(v.imag());
+  std::vector<Complex> folded(chips.size());
+  for (std::size_t k = 0; k < chips.size(); ++k) {
+    const Complex v = chips[k] * turn;
+    folded[k] = Complex(std::abs(v.real()), std::abs(v.imag()));
   }
-  meanI /= static_cast<double>(chips.size());
-  meanQ /= static_cast<double>(chips.size());
+  return folded;
+}
+
+double PeakEvm(std::span<const Complex> folded) {
+  if (folded.empty()) return 0.0;
+  double meanI = 0.0, meanQ = 0.0;
+  for (const Complex& v : folded) {
+    meanI += v.real();
+    meanQ += v.imag();
+  }
+  meanI /= static_cast<double>(folded.size());
+  meanQ /= static_cast<double>(folded.size());
   const double norm = std::sqrt(meanI * meanI + meanQ * meanQ);
   double worst = 0.0;
-  for (const Complex& c : chips) {
-    const Complex v = c * turn;
-    const double di = std::abs(v.real()) - meanI;
-    const double dq = std::abs(v.imag()) - meanQ;
+  for (const Complex& v : folded) {
+    const double di = v.real() - meanI;
+    const double dq = v.imag() - meanQ;
     worst = std::max(worst, std::sqrt(di * di + dq * dq));
   }
   return norm > 0.0 ? worst / norm : 0.0;

@@ -48,7 +48,10 @@ std::vector<Complex> Equalise(std::span<const Complex> r, std::span<const Comple
 // 45 degrees so every ideal point is a diagonal of the I/Q plane; means of
 // |I| and |Q|; each chip's error sqrt((|I| - mean|I|)^2 + (|Q| - mean|Q|)^2)
 // over the mean point's magnitude sqrt(mean|I|^2 + mean|Q|^2); the largest.
-double PeakEvm(std::span<const Complex> normalisedChips);
+// FoldChips turns and folds every chip once, (|I|, |Q|) as a complex value,
+// so that overlapping stretches share the work; PeakEvm takes folded chips.
+std::vector<Complex> FoldChips(std::span<const Complex> normalisedChips);
+double PeakEvm(std::span<const Complex> foldedChips);
 
 }  // namespace emu::wlan::dsss
 
