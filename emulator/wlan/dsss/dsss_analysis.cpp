@@ -76,7 +76,10 @@ struct ChipGrid {
 
 // Timing offset of the chips against their ideal ones, in chips, per block
 // of the packet; a straight line through them moves and stretches the grid.
-ChipGrid RefineTiming(std::span<const Complex> x, const ChipGrid& grid, const Decisions& d) {
+// `chips` are those taken on `grid` (the on-time probe: only the early and
+// late ones are interpolated here).
+ChipGrid RefineTiming(std::span<const Complex> x, const ChipGrid& grid, std::span<const Complex> chips,
+                      const Decisions& d) {
   std::vector<double> at, offset;
   std::vector<Complex> probe;
   const int last = d.endChip - kRampChips;
@@ -84,9 +87,13 @@ ChipGrid RefineTiming(std::span<const Complex> x, const ChipGrid& grid, const De
     double mag[3];
     for (int i = 0; i < 3; ++i) {
       const double tau = (i - 1) * kTimingProbe;
-      Interpolate(x, grid.t0 + (k0 + tau) * grid.step, grid.step, kTimingBlockChips, grid.w, probe);
+      std::span<const Complex> at = chips.subspan(static_cast<std::size_t>(k0), kTimingBlockChips);
+      if (i != 1) {
+        Interpolate(x, grid.t0 + (k0 + tau) * grid.step, grid.step, kTimingBlockChips, grid.w, probe);
+        at = probe;
+      }
       Complex c = 0.0;
-      for (int k = 0; k < kTimingBlockChips; ++k) c += probe[static_cast<std::size_t>(k)] * std::conj(d.reference[static_cast<std::size_t>(k0 + k)]);
+      for (int k = 0; k < kTimingBlockChips; ++k) c += at[static_cast<std::size_t>(k)] * std::conj(d.reference[static_cast<std::size_t>(k0 + k)]);
       mag[i] = std::abs(c);
     }
     const double den = mag[0] - 2.0 * mag[1] + mag[2];
@@ -217,7 +224,7 @@ PacketAnalysis AnalyzePacket(std::span<const Complex> capture, double sampleRate
 
   // Second pass: chip timing and clock from the decided chips, the carrier
   // offset from their phase trend; chips again on the refined grid.
-  ChipGrid fine = RefineTiming(filtered, grid, d);
+  ChipGrid fine = RefineTiming(filtered, grid, chips, d);
   const PhaseTrend coarseTrend = FitPhase(chips, d.reference, d.symbolChips, kChipSec, kFreqBlockSec);
   fine.w += coarseTrend.radPerSec / kCoreRateHz;
   const double clockPpm = (kCoreSamplesPerChip / fine.step - 1.0) * 1e6;

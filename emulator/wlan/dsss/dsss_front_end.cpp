@@ -70,12 +70,13 @@ Burst FindBurst(std::span<const Complex> x, double thresholdDb) {
   double sum = 0.0;
   for (std::size_t i = 0; i < kSymbolSamples; ++i) sum += std::norm(x[i]);
   window[0] = sum / kSymbolSamples;
+  double largest = window[0], quietest = window[0];
   for (std::size_t i = 1; i < window.size(); ++i) {
     sum += std::norm(x[i + kSymbolSamples - 1]) - std::norm(x[i - 1]);
     window[i] = std::max(0.0, sum / kSymbolSamples);
+    largest = std::max(largest, window[i]);
+    quietest = std::min(quietest, window[i]);
   }
-  const double largest = *std::max_element(window.begin(), window.end());
-  const double quietest = *std::min_element(window.begin(), window.end());
   if (!(largest > 0.0)) throw AnalysisFailure(kNoBurst, "no burst: the capture holds no signal");
   // thresholdDb below the largest, but clear of the noise between bursts
   // (4 times the quietest microsecond), and never closer than 6 dB to the
