@@ -34,14 +34,27 @@ ShortTrainingSpan FindPlateau(std::span<const Complex> x, std::size_t from, std:
   const std::size_t end = std::min(from + searchLength, x.size() - lag - length + 1);
   const double bound = metric * metric;
   std::size_t runStart = 0, run = 0;
+  // The three window sums slide by one term in and one out, and are summed
+  // afresh every kResum positions so that rounding cannot build up.
+  constexpr std::size_t kResum = 64;
+  Complex c = 0.0;
+  double e1 = 0.0, e2 = 0.0;
   for (std::size_t n = from; n < end; ++n) {
-    Complex c = 0.0;
-    double e1 = 0.0, e2 = 0.0;
-    for (std::size_t i = 0; i < length; ++i) {
-      const Complex a = x[n + i], b = x[n + i + lag];
-      c += Multiply(b, std::conj(a));
-      e1 += std::norm(a);
-      e2 += std::norm(b);
+    if ((n - from) % kResum == 0) {
+      c = 0.0;
+      e1 = e2 = 0.0;
+      for (std::size_t i = 0; i < length; ++i) {
+        const Complex a = x[n + i], b = x[n + i + lag];
+        c += Multiply(b, std::conj(a));
+        e1 += std::norm(a);
+        e2 += std::norm(b);
+      }
+    } else {
+      const Complex aOut = x[n - 1], bOut = x[n - 1 + lag];
+      const Complex aIn = x[n + length - 1], bIn = x[n + length - 1 + lag];
+      c += Multiply(bIn, std::conj(aIn)) - Multiply(bOut, std::conj(aOut));
+      e1 += std::norm(aIn) - std::norm(aOut);
+      e2 += std::norm(bIn) - std::norm(bOut);
     }
     if (e1 > 0.0 && e2 > 0.0 && std::norm(c) >= bound * e1 * e2) {
       if (run++ == 0) runStart = n;

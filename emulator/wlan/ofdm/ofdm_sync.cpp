@@ -87,19 +87,38 @@ LongTrainingMatch FindLongTraining(std::span<const Complex> x, std::size_t searc
 
   // The correlation and energy of one 64-sample window at every position
   // from searchBegin on; position n's two windows are entries n and n + 64.
+  // The correlations come from one transform pair: the search stretch and
+  // the known symbol, both zero-padded to a power of two at least as long
+  // as the stretch, multiplied bin by bin and taken back. No window reaches
+  // past the stretch, so the circular correlation is the linear one, at a
+  // third of the direct sum's operations over the wide search window.
   const std::size_t count = searchEnd - searchBegin + kLong;
-  thread_local std::vector<Complex> correlation;
+  const std::size_t span = count + kLong - 1;
+  const FftPlan plan(NextPowerOfTwo(span));
+  const std::size_t size = plan.Size();
+  thread_local std::vector<Complex> spectrum;
+  thread_local std::vector<Complex> referenceSpectrum;
+  thread_local std::size_t referenceSize = 0;
+  if (referenceSize != size) {
+    referenceSpectrum.assign(size, Complex(0.0));
+    std::copy(reference.begin(), reference.end(), referenceSpectrum.begin());
+    plan.Forward(referenceSpectrum.data());
+    for (Complex& r : referenceSpectrum) r = std::conj(r);
+    referenceSize = size;
+  }
+  spectrum.assign(size, Complex(0.0));
+  std::copy(x.begin() + static_cast<std::ptrdiff_t>(searchBegin),
+            x.begin() + static_cast<std::ptrdiff_t>(searchBegin + span), spectrum.begin());
+  plan.Forward(spectrum.data());
+  for (std::size_t k = 0; k < size; ++k) spectrum[k] = Multiply(spectrum[k], referenceSpectrum[k]);
+  plan.Inverse(spectrum.data());
+  const std::span<const Complex> correlation(spectrum.data(), count);
   thread_local std::vector<double> energy;
-  correlation.resize(count);
   energy.resize(count);
   double running = 0.0;
   for (std::size_t i = 0; i < kLong; ++i) running += std::norm(x[searchBegin + i]);
   for (std::size_t m = 0; m < count; ++m) {
-    const Complex* at = x.data() + searchBegin + m;
-    Complex c = 0.0;
-    for (std::size_t i = 0; i < kLong; ++i) c += Multiply(at[i], std::conj(reference[i]));
-    correlation[m] = c;
-    if (m > 0) running += std::norm(at[kLong - 1]) - std::norm(at[-1]);
+    if (m > 0) running += std::norm(x[searchBegin + m + kLong - 1]) - std::norm(x[searchBegin + m - 1]);
     energy[m] = running;
   }
   const auto match = [&](std::size_t m) {
