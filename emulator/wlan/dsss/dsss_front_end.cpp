@@ -29,11 +29,12 @@ double BesselI0(double x) {
 }
 
 // Row p: the taps for an output at fraction p / kInterpPhases past input
-// sample i, applied to x[i - 11 .. i + 12].
+// sample i, applied to x[i - 11 .. i + 12]; each tap stored twice, once
+// per lane of the (re, im) vector it multiplies.
 const std::vector<double>& InterpolatorBank() {
   static const std::vector<double> bank = [] {
     constexpr double kBeta = 6.0;
-    std::vector<double> b(static_cast<std::size_t>((kInterpPhases + 1) * kInterpTaps));
+    std::vector<double> b(static_cast<std::size_t>((kInterpPhases + 1) * kInterpTaps * 2));
     for (int p = 0; p <= kInterpPhases; ++p) {
       const double mu = static_cast<double>(p) / kInterpPhases;
       double sum = 0.0;
@@ -47,6 +48,9 @@ const std::vector<double>& InterpolatorBank() {
       }
       for (int j = 0; j < kInterpTaps; ++j) b[static_cast<std::size_t>(p * kInterpTaps + j)] /= sum;
     }
+    // Spread in place, from the last tap down, so each is read before it is
+    // overwritten.
+    for (std::size_t i = b.size() / 2; i-- > 0;) b[2 * i] = b[2 * i + 1] = b[i];
     return b;
   }();
   return bank;
@@ -178,7 +182,7 @@ void Interpolate(std::span<const Complex> x, double t0, double step, std::size_t
     const double base = std::floor(t);
     const auto i = static_cast<long>(base);
     const auto p = static_cast<long>((t - base) * kInterpPhases + 0.5);  // 0..kInterpPhases
-    const double* h = bank.data() + p * kInterpTaps;
+    const double* h = bank.data() + 2 * p * kInterpTaps;
     const long first = i - kBefore;
     double re = 0.0, im = 0.0;
     if (first >= 0 && first + kInterpTaps <= n) {
@@ -187,11 +191,13 @@ void Interpolate(std::span<const Complex> x, double t0, double step, std::size_t
       const double* s = reinterpret_cast<const double*>(x.data() + first);
       Lanes a = {0.0, 0.0}, b = {0.0, 0.0};
       for (int j = 0; j < kInterpTaps; j += 2) {
-        Lanes u, v;
+        Lanes u, v, hu, hv;
         std::memcpy(&u, s + 2 * j, sizeof u);
         std::memcpy(&v, s + 2 * j + 2, sizeof v);
-        a += u * h[j];
-        b += v * h[j + 1];
+        std::memcpy(&hu, h + 2 * j, sizeof hu);
+        std::memcpy(&hv, h + 2 * j + 2, sizeof hv);
+        a += u * hu;
+        b += v * hv;
       }
       a += b;
       re = a[0];
@@ -200,8 +206,8 @@ void Interpolate(std::span<const Complex> x, double t0, double step, std::size_t
       for (int j = 0; j < kInterpTaps; ++j) {
         const long idx = first + j;
         if (idx >= 0 && idx < n) {
-          re += x[static_cast<std::size_t>(idx)].real() * h[j];
-          im += x[static_cast<std::size_t>(idx)].imag() * h[j];
+          re += x[static_cast<std::size_t>(idx)].real() * h[2 * j];
+          im += x[static_cast<std::size_t>(idx)].imag() * h[2 * j];
         }
       }
     }
