@@ -616,3 +616,45 @@ def test_sweep_judges_each_point_and_fails_if_one_does(tmp_path):
     assert [line for line in table if re.match(r"Point \d: ", line)] == [
         "Point 1: PASS", "Point 2: FAIL", "Point 3: PASS", "Point 4: FAIL"]
     assert table[-1] == "Overall: FAIL"
+
+
+def test_limit_file_replaces_the_built_in_limits_it_names(tmp_path):
+    # A clean DUT's EVM (about -50 dB) keeps the IEEE -25 dB and the file's
+    # -45 dB for every rate, but not the -60 dB the file sets for 54 Mbit/s.
+    (tmp_path / "limits.txt").write_text("# production limits\n11g * evmAll - -45\n11g 54 evmAll - -60\n"
+                                         "11g * P_av_no_gap_all_dBm -10.5 -9.5 each\n")
+    for rate, verdict in (("6", "PASS"), ("54", "FAIL")):
+        status, report = measure_json("--rate", rate, "--packets", "2", "--analyses", "power,evm",
+                                      "--limits", "limits.txt", cwd=tmp_path)
+        evm = row(report, "evmAll")
+        assert (evm["verdict"], status) == (verdict, 0 if verdict == "PASS" else 1)
+        assert evm["limit"]["max"] == (-60 if rate == "54" else -45)
+        power = row(report, "P_av_no_gap_all_dBm")
+        assert power["limit"]["min"] == -10.5 and power["verdict"] == "PASS"
+        assert report["settings"]["limits"] == "limits.txt"
+    # "each" judges every packet: a bound between the average and the worst
+    # packet keeps the average and fails the worst packet.
+    _, plain = measure_json("--packets", "3", "--analyses", "evm", cwd=tmp_path)
+    evm = row(plain, "evmAll")
+    assert evm["maximum"] - evm["average"] > 0.1
+    bound = (evm["average"] + evm["maximum"]) / 2
+    for judge, verdict in (("avg", "PASS"), ("each", "FAIL")):
+        (tmp_path / "tight.txt").write_text(f"11g 54 evmAll - {bound:.4f} {judge}\n")
+        _, report = measure_json("--packets", "3", "--analyses", "evm", "--limits", "tight.txt", cwd=tmp_path)
+        assert row(report, "evmAll")["verdict"] == verdict, judge
+
+
+@pytest.mark.parametrize("text, says", [
+    ("# ok\n11g 54 evmAl - -28\n", "limits.txt:2: unknown measurement 'evmAl'"),
+    ("11g 7 evmAll - -28\n", "limits.txt:1: no rate 7 Mbit/s in 11g"),
+    ("11g 54 evmAll -1 -28\n", "limits.txt:1: MIN -1 is above MAX -28"),
+    ("11g 54 evmAll - x\n", "limits.txt:1: MAX 'x' is not a number"),
+    ("\n11g 54 evmAll\n", "limits.txt:2: write STANDARD RATE MEASUREMENT MIN MAX"),
+    ("11g 54 evmAll - -28\n11g 54 evmAll - -30\n", "limits.txt:2: evmAll is limited on line 1 already"),
+    ("# nothing\n", "no STANDARD RATE MEASUREMENT MIN MAX line"),
+])
+def test_limit_file_errors_name_the_line(tmp_path, text, says):
+    (tmp_path / "limits.txt").write_text(text)
+    done = run("measure", "--limits", "limits.txt", "--log", "runs.csv", cwd=tmp_path)
+    assert done.returncode == 2 and says in done.stderr and done.stdout == "", done.stderr
+    assert not (tmp_path / "runs.csv").exists()

@@ -55,6 +55,7 @@ struct MeasureOptions {
   std::string captureName = "capture";
   LossOptions loss;
   std::string playFile;
+  std::string limitsFile;  // --limits: the station's own limits (measure, play)
 };
 
 struct PerOptions {

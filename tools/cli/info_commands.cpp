@@ -7,34 +7,21 @@
 #include <string>
 
 #include "commands.h"
+#include "measurement_catalogue.h"
 #include "session.h"
 #include "tool_error.h"
 #include "zr6050ext/zr6050ext.h"
 
 namespace zrcli {
-namespace {
-
-struct NameEntry {
-  const char* analysis;
-  const char* name;
-  const char* kind;
-  const char* unit;
-};
-
-constexpr NameEntry kNames[] = {
-#include "measurement_names.inc"
-};
-
-}  // namespace
 
 int RunNames(const std::string& analysis, bool json) {
   std::vector<const NameEntry*> chosen;
-  for (const NameEntry& e : kNames) {
+  for (const NameEntry& e : MeasurementCatalogue()) {
     if (analysis.empty() || analysis == e.analysis) chosen.push_back(&e);
   }
   if (chosen.empty()) {
     std::vector<std::string> analyses;
-    for (const NameEntry& e : kNames) {
+    for (const NameEntry& e : MeasurementCatalogue()) {
       if (std::find(analyses.begin(), analyses.end(), e.analysis) == analyses.end()) analyses.push_back(e.analysis);
     }
     std::string all;

@@ -58,6 +58,14 @@ void AddLossOptions(CLI::App& command, LossOptions& loss) {
       ->default_str("off")->group("Path loss");
 }
 
+void AddLimitsOption(CLI::App& command, std::string& file) {
+  command.add_option("--limits", file,
+                     "File of the station's own limits, replacing the built-in ones it names: lines "
+                     "STANDARD RATE MEASUREMENT MIN MAX [avg|each], e.g. '11g 54 evmAll - -28' (RATE * for every "
+                     "rate, - for no bound, # comments)")
+      ->default_str("off: IEEE and Bluetooth limits")->check(NonEmpty, "FILE")->group("Limits");
+}
+
 void AddPerPacketOption(CLI::App& command, OutputOptions& output) {
   command.add_option("--per-packet", output.perPacket,
                      "Write each packet's figures to FILE.csv (one row per packet, a column per measurement name, "
@@ -147,6 +155,7 @@ int main(int argc, char** argv) {
   AddDutOptions(*measureCmd, measure.dut);
   AddOutputOptions(*measureCmd, measure.output, true);
   AddPerPacketOption(*measureCmd, measure.output);
+  AddLimitsOption(*measureCmd, measure.limitsFile);
   AddSweepOptions(*measureCmd, measure.sweep);
 
   MeasureOptions play;
@@ -158,6 +167,7 @@ int main(int argc, char** argv) {
   AddDutOptions(*playCmd, play.dut);
   AddOutputOptions(*playCmd, play.output, true);
   AddPerPacketOption(*playCmd, play.output);
+  AddLimitsOption(*playCmd, play.limitsFile);
 
   MeasureOptions multi;
   auto* multiCmd = app.add_subcommand("multi", "One capture sequence for several analyses (a multi-analysis table)");

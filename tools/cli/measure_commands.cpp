@@ -9,6 +9,7 @@
 #include "analyses.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "limit_file.h"
 #include "option_checks.h"
 #include "output_files.h"
 #include "per_packet.h"
@@ -233,7 +234,8 @@ PointPlan PlanPoint(const MeasureOptions& point, const SweepOptions& sweep) {
   return plan;
 }
 
-Report MeasurePoint(const Session& session, const PointPlan& plan, Progress& progress, std::vector<Panel>& panels) {
+Report MeasurePoint(const Session& session, const PointPlan& plan, const std::vector<FileLimit>& fileLimits,
+                    Progress& progress, std::vector<Panel>& panels) {
   const MeasureOptions& options = plan.options;
   const Signal& signal = plan.signal;
   const DutOptions& dut = plan.dut;
@@ -242,11 +244,14 @@ Report MeasurePoint(const Session& session, const PointPlan& plan, Progress& pro
   report.command = options.playFile.empty() ? "measure" : "play";
   report.title = Describe(signal) + ", " + std::to_string(options.packets) + " packets, DUT " +
                  DescribeKind(dut, signal) + " at " + Fixed(dut.levelDbm, 1) + " dBm on port " +
-                 std::to_string(dut.port) + DescribeLoss(limits);
+                 std::to_string(dut.port) + DescribeLoss(limits) +
+                 (options.limitsFile.empty() ? "" : ", limits of " + options.limitsFile);
   DescribeSignal(signal, report);
   report.Set("loss_db", limits.lossDb);
   DescribeDut(dut, signal, report);
   report.Set("packets", std::to_string(options.packets));
+  // Empty: the built-in IEEE and Bluetooth limits.
+  report.Set("limits", options.limitsFile);
   std::string list;
   for (const std::string& a : plan.analyses) list += (list.empty() ? "" : "+") + a;
   report.Set("analyses", list);
@@ -262,6 +267,7 @@ Report MeasurePoint(const Session& session, const PointPlan& plan, Progress& pro
     // Read now: the next analysis empties this one's results.
     if (report.perPacket) ReadPacketFigures(report, firstRow, options.packets);
   }
+  ApplyFileLimits(fileLimits, signal, report);
   return report;
 }
 
@@ -300,6 +306,8 @@ int RunMeasure(const MeasureOptions& options) {
   if (sweep && !options.output.plot.empty()) {
     throw ToolError("--plot draws one point: give one channel, rate and level (or leave --plot out of the sweep)");
   }
+  const std::vector<FileLimit> fileLimits =
+      options.limitsFile.empty() ? std::vector<FileLimit>{} : ReadLimitFile(options.limitsFile);
   std::vector<PointPlan> plans;
   for (const MeasureOptions& point : points) plans.push_back(PlanPoint(point, options.sweep));
   CheckOutputs(options.output);
@@ -311,7 +319,7 @@ int RunMeasure(const MeasureOptions& options) {
   Progress progress(steps);
   std::vector<Panel> panels;
   std::vector<Report> reports;
-  for (const PointPlan& plan : plans) reports.push_back(MeasurePoint(session, plan, progress, panels));
+  for (const PointPlan& plan : plans) reports.push_back(MeasurePoint(session, plan, fileLimits, progress, panels));
   if (!sweep) return Finish(session, reports.front(), options.output, panels, progress);
   return FinishSweep(session, reports, options.output, progress);
 }
